@@ -1,0 +1,42 @@
+# sorvanta_add_test(<name> SOURCES <files...> [LIBRARIES <targets...>])
+#
+# A GoogleTest executable registered with CTest. Natively every test case is
+# listed on its own; on the cross build the executable runs once under Wine
+# (through the toolchain's emulator) in a prefix of its own inside the build
+# tree, so no user's Wine setup is touched.
+include_guard(GLOBAL)
+
+if(SORVANTA_BUILD_TESTS)
+    if(WIN32)
+        set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+        add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+        set(SORVANTA_GTEST_MAIN GTest::gtest_main)
+        if(NOT TARGET GTest::gtest_main)
+            add_library(GTest::gtest_main ALIAS gtest_main)
+            add_library(GTest::gtest ALIAS gtest)
+        endif()
+        set(SORVANTA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+    else()
+        find_package(GTest REQUIRED)
+        include(GoogleTest)
+    endif()
+endif()
+
+function(sorvanta_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
+    if(WIN32)
+        # Tests sit beside Sorvanta.dll, where LoadLibrary looks first.
+        add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "WINEPREFIX=${SORVANTA_WINEPREFIX};WINEDEBUG=-all"
+            TIMEOUT 300)
+    else()
+        gtest_discover_tests(${name}
+            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+            PROPERTIES ENVIRONMENT "SORVANTA_PLUGIN=$<TARGET_FILE:sorvanta_plugin>")
+    endif()
+endfunction()

@@ -1,0 +1,62 @@
+#include "delay_line.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <new>
+
+namespace sorvanta {
+namespace {
+
+// Allocation of `length` slots without an exception and without the size
+// product wrapping on a 32-bit address space.
+std::unique_ptr<double[]> AllocateSlots(std::uint32_t length) noexcept
+{
+    if (std::size_t{length} > std::numeric_limits<std::size_t>::max() / sizeof(double)) return nullptr;
+    return std::unique_ptr<double[]>(new (std::nothrow) double[length]);
+}
+
+} // namespace
+
+DelayLine::DelayLine(const DelayLine& other)
+{
+    *this = other;
+}
+
+DelayLine& DelayLine::operator=(const DelayLine& other)
+{
+    if (this == &other) return *this;
+    Release();
+    if (other.length_ == 0) return *this;
+    buffer_ = AllocateSlots(other.length_);
+    if (!buffer_) throw std::bad_alloc();
+    std::copy_n(other.buffer_.get(), other.length_, buffer_.get());
+    factor_ = other.factor_;
+    position_ = other.position_;
+    length_ = other.length_;
+    return *this;
+}
+
+bool DelayLine::Init(double factor, std::uint32_t length) noexcept
+{
+    Release();
+    if (length == 0) length = 1;
+    buffer_ = AllocateSlots(length);
+    if (!buffer_) return false;
+    std::fill_n(buffer_.get(), length, 0.0);
+    position_ = 0;
+    factor_ = factor;
+    length_ = length;
+    return true;
+}
+
+void DelayLine::Release() noexcept
+{
+    if (length_ == 0) return;
+    buffer_.reset();
+    factor_ = 0.0;
+    length_ = 0;
+    position_ = 0;
+}
+
+} // namespace sorvanta

@@ -1,0 +1,60 @@
+// The per-instance record the host holds as an opaque handle.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "dsp/delay_line.h"
+#include "dsp/mix.h"
+#include "dsp/stream_processor.h"
+#include "include/sorvanta.h"
+#include "parameters.h"
+
+namespace sorvanta {
+
+constexpr std::uint32_t kWorkBlockSamples = kMaxPullSamples; // per channel
+
+// The open stream's work block: a descriptor whose count records each
+// pull's request, with the arrays the stream owns.
+struct WorkBlock {
+    SampleBlock block{};
+    std::unique_ptr<double[]> left;
+    std::unique_ptr<double[]> right;
+
+    // Null when memory runs out.
+    static std::unique_ptr<WorkBlock> Create(bool stereo) noexcept;
+};
+
+} // namespace sorvanta
+
+// DryOut, ExVol and Delay are read for every sample while the settings
+// window or a preset load may write them from another thread, so they are
+// atomics: every read and write is whole, with no lock (relaxed order).
+struct EffectSettings {
+    std::atomic<double> DryOut{0.0};      // dry level, factor
+    std::atomic<double> ExVol{0.0};       // delayed share in the mixed channel, factor
+    sorvanta::DelayLine delayLine;        // sized by OpenStream
+    std::atomic<std::int32_t> Delay{0};   // ms; the sign picks the delayed channel
+    std::atomic<double> FacFading{0.0};   // factor; stored and copied, never heard
+    StreamCallback callback = nullptr;
+    void* callbackData = nullptr;
+    std::unique_ptr<sorvanta::WorkBlock> workBlock; // present exactly while a stream is open
+
+    sorvanta::MixControls Controls() const noexcept { return {DryOut, ExVol, Delay}; }
+};
+
+namespace sorvanta {
+
+// A new record holding `values`, with an empty delay line and no stream;
+// null when memory runs out.
+std::unique_ptr<EffectSettings> SettingsFromParameters(const ParameterSet& values) noexcept;
+// Replaces the four parameters, leaving the line, callback and stream alone.
+void ApplyParameters(EffectSettings& settings, const ParameterSet& values) noexcept;
+ParameterSet ParametersFromSettings(const EffectSettings& settings) noexcept;
+// A new record with the four parameter fields of `source` copied as they
+// are (not through their stored form), an empty line and no stream; null
+// when memory runs out.
+std::unique_ptr<EffectSettings> CopyParameters(const EffectSettings& source) noexcept;
+
+} // namespace sorvanta

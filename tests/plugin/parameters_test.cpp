@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "plugin/effect_settings.h"
+#include "plugin/parameters.h"
+
+namespace sorvanta {
+namespace {
+
+TEST(Parameters, TableAndTypeListInStoredOrder)
+{
+    EXPECT_STREQ(ParameterNames[0], "DryOut");
+    EXPECT_STREQ(ParameterNames[1], "ExVol");
+    EXPECT_STREQ(ParameterNames[2], "Delay");
+    EXPECT_STREQ(ParameterNames[3], "FacFading");
+    EXPECT_STREQ(ParameterTypes, "DWORD DWORD DWORD DWORD");
+}
+
+TEST(Parameters, DefaultsGiveTheExpectedFactors)
+{
+    const auto created = SettingsFromParameters(kCreationDefaults);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->DryOut.load(), 1.0);
+    EXPECT_EQ(created->ExVol.load(), 0.8);
+    EXPECT_EQ(created->Delay.load(), 6);
+    EXPECT_EQ(created->FacFading.load(), 0.9);
+    EXPECT_TRUE(created->delayLine.Empty());
+    EXPECT_EQ(created->callback, nullptr);
+    EXPECT_FALSE(created->workBlock);
+
+    ApplyParameters(*created, kLoadDefaults);
+    EXPECT_EQ(created->DryOut.load(), 0.5);
+    EXPECT_EQ(created->ExVol.load(), 0.8);
+}
+
+TEST(Parameters, RoundTripTruncatesAndKeepsDelayBits)
+{
+    const struct {
+        ParameterSet in;
+        ParameterSet out;
+    } cases[] = {
+        {{29, 58, 6, 90}, {28, 57, 6, 90}},
+        {{100, 0, 4294967286u, 1}, {100, 0, 4294967286u, 1}}, // Delay -10 ms
+        {{4294967295u, 80, 0x80000000u, 90}, {4294967295u, 80, 0x80000000u, 90}},
+    };
+    for (const auto& c : cases) {
+        const auto settings = SettingsFromParameters(c.in);
+        ASSERT_TRUE(settings);
+        const ParameterSet out = ParametersFromSettings(*settings);
+        EXPECT_EQ(out.dryOut, c.out.dryOut) << c.in.dryOut;
+        EXPECT_EQ(out.exVol, c.out.exVol) << c.in.exVol;
+        EXPECT_EQ(out.delay, c.out.delay) << c.in.delay;
+        EXPECT_EQ(out.facFading, c.out.facFading) << c.in.facFading;
+    }
+    EXPECT_EQ(SettingsFromParameters({0, 0, 4294967286u, 0})->Delay.load(), -10);
+    EXPECT_EQ(FactorFromStored(4294967295u), 42949672.95);
+}
+
+TEST(Parameters, OnlyTwentyNineAndFiftyEightChangeBetweenZeroAndAHundred)
+{
+    for (std::uint32_t value = 0; value <= 100; ++value) {
+        const std::uint32_t back = StoredFromFactor(FactorFromStored(value));
+        EXPECT_EQ(back, value == 29 || value == 58 ? value - 1 : value) << value;
+    }
+}
+
+TEST(Parameters, FactorsOutsideTheStoredRangeKeepTheLow32Bits)
+{
+    EXPECT_EQ(StoredFromFactor(-0.5), 4294967246u);        // -50
+    EXPECT_EQ(StoredFromFactor(42949673.25), 29u);         // 2^32 + 29
+    EXPECT_EQ(StoredFromFactor(1e10), 3567587328u);        // 10^12 mod 2^32
+    EXPECT_EQ(StoredFromFactor(0.009999), 0u);             // truncated, not rounded
+}
+
+} // namespace
+} // namespace sorvanta

@@ -1,0 +1,56 @@
+// The plug-in as a host sees it: loaded at run time and called only through
+// its exports. The library comes from SORVANTA_PLUGIN, or else sits beside
+// the test executable.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h> // the host's wave format record
+#endif
+
+#include "include/sorvanta.h"
+#include "platform/dynamic_library.h"
+
+namespace sorvanta::testing {
+
+struct PluginExports {
+    int(SORVANTA_CALL* PlugInInfo)(PlugInInfoRecord*);
+    int(SORVANTA_CALL* Initialize)(const char*, const char*, SorvantaKey, EffectSettings**);
+    int(SORVANTA_CALL* CopySettings)(EffectSettings**, const EffectSettings*);
+    int(SORVANTA_CALL* Free)(EffectSettings*);
+    int(SORVANTA_CALL* SetStreamCallBack)(StreamCallback, void*, EffectSettings*);
+    int(SORVANTA_CALL* OpenStream)(EffectSettings*, const struct tWAVEFORMATEX*);
+    int(SORVANTA_CALL* CloseStream)(EffectSettings*);
+    uint32_t(SORVANTA_CALL* ProcessStream)(SampleBlock*, EffectSettings*);
+};
+
+// Loaded once per test program; fails the calling test when the library or
+// an export is missing.
+const PluginExports& Plugin();
+
+// A record made by Initialize with no store, freed at scope end.
+class Effect {
+public:
+    Effect();
+    ~Effect();
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+
+    EffectSettings* get() const { return settings_; }
+
+    // Opens a stream for `channels` at `rate`, returning OpenStream's result.
+    int Open(std::uint32_t rate, std::uint16_t channels = 2);
+
+private:
+    EffectSettings* settings_ = nullptr;
+};
+
+// A wave format record as a host fills it for 64-bit float samples.
+WAVEFORMATEX WaveFormat(std::uint32_t rate, std::uint16_t channels);
+
+} // namespace sorvanta::testing
