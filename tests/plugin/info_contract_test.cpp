@@ -1,5 +1,7 @@
 // PlugInInfo as a host calls it.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "plugin_under_test.h"
 
@@ -32,6 +34,36 @@ TEST(PlugInInfo, RefusesAWrongSizeWithoutWriting)
         EXPECT_EQ(std::memcmp(&before, &info, sizeof info), 0) << "size " << size;
     }
 }
+
+#if defined(_WIN32)
+// What Explorer and hosts show in the file's properties.
+TEST(PlugInInfo, VersionResourceMatchesTheVersionWord)
+{
+    const std::string path = platform::ExecutableDirectory() + platform::PluginFileName();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << path;
+    std::vector<char> data(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, data.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u); // 1.0
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00030000u); // 3.0, the version word
+
+    const auto text = [&](const char* key) {
+        char* value = nullptr;
+        UINT chars = 0;
+        const std::string query = std::string("\\StringFileInfo\\040904b0\\") + key;
+        return VerQueryValueA(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &chars) && value
+                   ? std::string(value)
+                   : std::string();
+    };
+    EXPECT_EQ(text("CompanyName"), "Quorlith");
+    EXPECT_EQ(text("ProductName"), "Sorvanta");
+}
+#endif
 
 } // namespace
 } // namespace sorvanta::testing
