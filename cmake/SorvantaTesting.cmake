@@ -18,6 +18,12 @@ if(SORVANTA_BUILD_TESTS)
             add_library(GTest::gtest ALIAS gtest)
         endif()
         set(SORVANTA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+        set(SORVANTA_WINE_ENVIRONMENT "WINEPREFIX=${SORVANTA_WINEPREFIX};WINEDEBUG=-all")
+        # Tests started in parallel must not race to create the prefix.
+        find_program(SORVANTA_WINE wine REQUIRED)
+        add_test(NAME wine_prefix COMMAND ${SORVANTA_WINE} wineboot --init)
+        set_tests_properties(wine_prefix PROPERTIES
+            ENVIRONMENT "${SORVANTA_WINE_ENVIRONMENT}" FIXTURES_SETUP WinePrefix TIMEOUT 300)
     else()
         find_package(GTest REQUIRED)
         include(GoogleTest)
@@ -32,8 +38,7 @@ function(sorvanta_add_test name)
         # Tests sit beside Sorvanta.dll, where LoadLibrary looks first.
         add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
         set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "WINEPREFIX=${SORVANTA_WINEPREFIX};WINEDEBUG=-all"
-            TIMEOUT 300)
+            ENVIRONMENT "${SORVANTA_WINE_ENVIRONMENT}" FIXTURES_REQUIRED WinePrefix TIMEOUT 300)
     else()
         gtest_discover_tests(${name}
             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
