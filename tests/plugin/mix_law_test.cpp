@@ -11,7 +11,7 @@
 #endif
 
 #include "plugin/effect_settings.h"
-#include "reference_widener.h"
+#include "support/reference_widener.h"
 #include "scripted_source.h"
 
 namespace sorvanta::testing {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "plugin_under_test.h"
-#include "reference_widener.h"
+#include "support/reference_widener.h"
 #include "scripted_source.h"
 
 namespace sorvanta::testing {

@@ -1,0 +1,24 @@
+// Lets a half-written file vanish when the user interrupts the program.
+// While armed, SIGINT, SIGTERM and SIGHUP first remove the armed file and
+// then end the process as the signal would have; signals the caller has
+// set to be ignored stay ignored. One file at a time, main thread only.
+#pragma once
+
+#include <string>
+
+namespace sorvanta::host {
+
+class SignalBlock {
+public:
+    // Holds the three signals back until destroyed, so that creating a
+    // file and arming it happen as one step.
+    SignalBlock();
+    ~SignalBlock();
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+};
+
+void ArmInterruptCleanup(const std::string& path);
+void DisarmInterruptCleanup();
+
+} // namespace sorvanta::host

@@ -1,0 +1,88 @@
+// The plug-in as a host sees it: a shared library reached only through its
+// exports, and effect instances held by RAII so that every record is
+// closed and freed on every way out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "include/sorvanta.h"
+#include "platform/dynamic_library.h"
+
+namespace sorvanta::host {
+
+// The exports the host calls, typed from the public header's declarations.
+struct PluginExports {
+    decltype(&::PlugInInfo) plugInInfo = nullptr;
+    decltype(&::Initialize) initialize = nullptr;
+    decltype(&::Free) free = nullptr;
+    decltype(&::SetStreamCallBack) setStreamCallBack = nullptr;
+    decltype(&::OpenStream) openStream = nullptr;
+    decltype(&::CloseStream) closeStream = nullptr;
+    decltype(&::ProcessStream) processStream = nullptr;
+};
+
+// Where the plug-in is looked for: `requested` (--plugin) when given, else
+// $SORVANTA_PLUGIN when set and not empty, else beside the executable.
+std::string PluginPath(const std::optional<std::string>& requested);
+
+class Plugin {
+public:
+    // Loads the library and looks up every export. Throws HostError naming
+    // `path` when it cannot be loaded or lacks an export.
+    explicit Plugin(const std::string& path);
+
+    const std::string& Path() const { return path_; }
+    const PluginExports& Exports() const { return exports_; }
+
+private:
+    std::string path_;
+    std::unique_ptr<platform::DynamicLibrary> library_;
+    PluginExports exports_;
+};
+
+// What PlugInInfo reports.
+struct PluginDescription {
+    std::string name;
+    std::string maker;
+    std::uint32_t version = 0;
+};
+
+// Throws HostError when the plug-in refuses.
+PluginDescription Describe(const Plugin& plugin);
+
+// One effect record with at most one stream open. The plug-in must outlive
+// it.
+class Effect {
+public:
+    // A record with the plug-in's built-in parameter defaults. Throws
+    // HostError.
+    static std::unique_ptr<Effect> FromDefaults(const Plugin& plugin);
+
+    ~Effect();
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+
+    // Attaches the input function and opens a stream of `channels`
+    // channels at `sampleRate`. Throws HostError.
+    void OpenStream(int channels, int sampleRate, StreamCallback callback, void* callbackData);
+
+    // One ProcessStream call on `block`; the number of samples processed.
+    std::uint32_t Process(SampleBlock& block);
+
+    // Ends the stream, after which the callback data may go.
+    void CloseStream();
+
+    const std::string& LibraryPath() const { return plugin_.Path(); }
+
+private:
+    Effect(const Plugin& plugin, EffectSettings* record) : plugin_(plugin), record_(record) {}
+
+    const Plugin& plugin_;
+    EffectSettings* record_;  // the plug-in's allocation, returned through Free
+    bool streamOpen_ = false;
+};
+
+} // namespace sorvanta::host

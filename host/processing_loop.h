@@ -1,0 +1,25 @@
+// Streams a whole file through the effect: the plug-in pulls the input
+// through the callback, and what each ProcessStream call returns is
+// written out. Memory use is a few fixed blocks, whatever the length.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "host/plugin_binding.h"
+#include "host/sound_file.h"
+
+namespace sorvanta::host {
+
+// Frames per ProcessStream call: a multiple of the plug-in's 4096-sample
+// pulls, and large enough that libsndfile's per-call cost disappears.
+constexpr std::uint32_t kHostBlockFrames = 16384;
+
+// Runs `reader` through `effect` into `writer` as a stream of
+// `streamChannels` channels (a mono file feeds both channels of a stereo
+// stream). Calls `onProgress` with the frames written so far after each
+// block. Returns the number of frames written. Throws HostError.
+std::uint64_t RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
+                        const std::function<void(std::uint64_t)>& onProgress);
+
+} // namespace sorvanta::host

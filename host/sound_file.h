@@ -1,0 +1,86 @@
+// Reading and writing sound files through libsndfile, one RAII object per
+// open file. Samples travel as interleaved 64-bit floats in the file's own
+// scale; ToUnitScale()/FromUnitScale() convert to and from full scale 1.0
+// with an exact power of two, so integer samples survive unchanged.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/buffered_file.h"
+#include "host/unique_fd.h"
+
+namespace sorvanta::host {
+
+// What libsndfile needs to create a file: container and subtype bits
+// (SF_FORMAT_*), channels and sample rate.
+struct SoundFormat {
+    int format = 0;
+    int channels = 0;
+    int sampleRate = 0;
+};
+
+struct SndfileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+class SoundReader {
+public:
+    // Opens `path`; throws HostError naming it when it is missing,
+    // unreadable or not a sound file libsndfile can read.
+    explicit SoundReader(const std::string& path);
+
+    const std::string& Path() const { return path_; }
+    SoundFormat Format() const { return {info_.format, info_.channels, info_.samplerate}; }
+    // Length in frames, when the file states one.
+    std::optional<std::uint64_t> Frames() const;
+    double ToUnitScale() const { return toUnit_; }
+
+    // Reads up to `frames` interleaved frames into `interleaved`; fewer only
+    // at the end of the file. Throws HostError on a read error.
+    std::size_t Read(double* interleaved, std::size_t frames);
+
+private:
+    // Declared so that libsndfile lets go of the file before its buffer
+    // and its descriptor go.
+    std::string path_;
+    UniqueFd fd_;
+    std::unique_ptr<BufferedFile> io_;
+    SF_INFO info_{};
+    SndfileHandle file_;
+    double toUnit_ = 1.0;
+};
+
+class SoundWriter {
+public:
+    // Starts a file of `format` on `fd`, which stays the caller's; `path`
+    // names the file in messages. Throws HostError.
+    SoundWriter(int fd, const std::string& path, const SoundFormat& format);
+
+    double FromUnitScale() const { return fromUnit_; }
+    // True for integer PCM, whose samples the caller hands over already
+    // rounded to whole steps of FromUnitScale().
+    bool TakesIntegers() const { return takesIntegers_; }
+
+    // Appends `frames` interleaved frames. Throws HostError.
+    void Write(const double* interleaved, std::size_t frames);
+
+    // Completes the file (some containers write their header last).
+    // Throws HostError.
+    void Close();
+
+private:
+    std::string path_;
+    std::unique_ptr<BufferedFile> io_;
+    SndfileHandle file_;
+    double fromUnit_ = 1.0;
+    bool takesIntegers_ = false;
+};
+
+} // namespace sorvanta::host

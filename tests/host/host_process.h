@@ -1,0 +1,41 @@
+// Runs the real sorvanta executable as a user would, with its output
+// captured.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace sorvanta::test {
+
+struct HostResult {
+    int exitCode = -1;     // when it exited
+    int killedBy = 0;      // the signal, when one ended it
+    std::string out;
+    std::string err;
+};
+
+// Changes to the inherited environment: "NAME=VALUE" sets, "NAME" removes.
+using EnvironmentChanges = std::vector<std::string>;
+
+class HostProcess {
+public:
+    // Starts the executable with `arguments` in the current directory.
+    HostProcess(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {});
+    ~HostProcess();
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    HostResult Wait();
+
+private:
+    std::string captureDirectory_;
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
+HostResult RunHost(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {});
+
+} // namespace sorvanta::test

@@ -1,0 +1,56 @@
+// `sorvanta info`, and the ways the host finds its plug-in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_process.h"
+
+namespace sorvanta::test {
+namespace {
+
+struct LocatingCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    EnvironmentChanges environment;
+};
+
+void PrintTo(const LocatingCase& c, std::ostream* os) { *os << c.name; }
+
+class LocatesPlugin : public ::testing::TestWithParam<LocatingCase> {};
+
+TEST_P(LocatesPlugin, AndPrintsWhatItReports)
+{
+    const LocatingCase& c = GetParam();
+    const HostResult run = RunHost(c.arguments, c.environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("name:    Sorvanta\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("maker:   Quorlith\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("version: 3.0 (0x00030000)\n"), std::string::npos) << run.out;
+}
+
+// The first is what a new user gets: no option, no environment, the
+// library found beside the executable.
+INSTANTIATE_TEST_SUITE_P(
+    Info, LocatesPlugin,
+    ::testing::Values(LocatingCase{"beside_the_executable", {"info"}, {"SORVANTA_PLUGIN"}},
+                      LocatingCase{"from_the_environment", {"info"}, {"SORVANTA_PLUGIN=" SORVANTA_PLUGIN_FILE}},
+                      LocatingCase{"option_before_environment",
+                                   {"info", "--plugin", SORVANTA_PLUGIN_FILE},
+                                   {"SORVANTA_PLUGIN=/nonexistent/libsorvanta.so"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Help, GoesToStdoutAndMentionsStereo)
+{
+    for (const char* option : {"--help", "-h"}) {
+        const HostResult run = RunHost({"process", option});
+        EXPECT_EQ(run.exitCode, 0) << option;
+        EXPECT_EQ(run.err, "") << option;
+        EXPECT_EQ(run.out.rfind("Usage:", 0), 0u) << option;
+        EXPECT_NE(run.out.find("--stereo"), std::string::npos) << option;
+    }
+}
+
+} // namespace
+} // namespace sorvanta::test
