@@ -44,6 +44,11 @@ struct EffectSettings {
     sorvanta::MixControls Controls() const noexcept { return {DryOut, ExVol, Delay}; }
 };
 
+// Whole reads and writes without a lock: the processing thread must never
+// wait for the settings window.
+static_assert(std::atomic<double>::is_always_lock_free, "64-bit float controls need lock-free atomics");
+static_assert(std::atomic<std::int32_t>::is_always_lock_free, "the delay control needs lock-free atomics");
+
 namespace sorvanta {
 
 // A new record holding `values`, with an empty delay line and no stream;
