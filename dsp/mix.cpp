@@ -59,12 +59,22 @@ struct ControlSource {
         return {delay->load(kRelaxed), dryOut->load(kRelaxed), exVol->load(kRelaxed)};
     }
 
-    // Reads the controls for one sample and tells whether the reading is,
-    // bit for bit, the prepared one.
-    bool ReadsAs(std::int32_t preparedDelay, std::uint64_t preparedDry, std::uint64_t preparedEx) const noexcept
+};
+
+// A reading as bits, for comparing readings exactly (0.0 and -0.0 differ).
+struct ReadingBits {
+    std::int32_t delay;
+    std::uint64_t dry;
+    std::uint64_t ex;
+
+    explicit ReadingBits(const Reading& v) noexcept : delay(v.delay), dry(Bits(v.dry)), ex(Bits(v.ex)) {}
+
+    // Reads the controls for one sample and tells whether that reading is
+    // this one.
+    bool ReadAgain(const ControlSource& c) const noexcept
     {
-        return delay->load(kRelaxed) == preparedDelay && Bits(dryOut->load(kRelaxed)) == preparedDry &&
-               Bits(exVol->load(kRelaxed)) == preparedEx;
+        return c.delay->load(kRelaxed) == delay && Bits(c.dryOut->load(kRelaxed)) == dry &&
+               Bits(c.exVol->load(kRelaxed)) == ex;
     }
 };
 
@@ -102,9 +112,7 @@ template <bool kDelayRight>
 std::ptrdiff_t MixPairs(double* const left, double* const right, double* const slots, const std::ptrdiff_t available,
                         const double factor, const ControlSource c, const Reading prepared) noexcept
 {
-    const std::int32_t delay = prepared.delay;
-    const std::uint64_t dryBits = Bits(prepared.dry);
-    const std::uint64_t exBits = Bits(prepared.ex);
+    const ReadingBits expected(prepared);
     const __m128d half = _mm_set1_pd(0.5);
     const __m128d factors = _mm_set1_pd(factor);
     const __m128d dry = _mm_set1_pd(prepared.dry);
@@ -113,7 +121,7 @@ std::ptrdiff_t MixPairs(double* const left, double* const right, double* const s
 
     std::ptrdiff_t k = 0;
     for (; k + 2 <= available; k += 2) {
-        if (!c.ReadsAs(delay, dryBits, exBits) || !c.ReadsAs(delay, dryBits, exBits)) break;
+        if (!expected.ReadAgain(c) || !expected.ReadAgain(c)) break;
         const __m128d delayed = _mm_loadu_pd(slots + k);
         const __m128d mono = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(right + k), _mm_loadu_pd(left + k)), half);
         const __m128d plain = _mm_mul_pd(mono, dry);
@@ -135,9 +143,7 @@ __attribute__((target("avx"))) std::ptrdiff_t MixQuads(double* const left, doubl
                                                        const double factor, const ControlSource c,
                                                        const Reading prepared) noexcept
 {
-    const std::int32_t delay = prepared.delay;
-    const std::uint64_t dryBits = Bits(prepared.dry);
-    const std::uint64_t exBits = Bits(prepared.ex);
+    const ReadingBits expected(prepared);
     const __m256d half = _mm256_set1_pd(0.5);
     const __m256d factors = _mm256_set1_pd(factor);
     const __m256d dry = _mm256_set1_pd(prepared.dry);
@@ -146,8 +152,7 @@ __attribute__((target("avx"))) std::ptrdiff_t MixQuads(double* const left, doubl
 
     std::ptrdiff_t k = 0;
     for (; k + 4 <= available; k += 4) {
-        if (!c.ReadsAs(delay, dryBits, exBits) || !c.ReadsAs(delay, dryBits, exBits) ||
-            !c.ReadsAs(delay, dryBits, exBits) || !c.ReadsAs(delay, dryBits, exBits))
+        if (!expected.ReadAgain(c) || !expected.ReadAgain(c) || !expected.ReadAgain(c) || !expected.ReadAgain(c))
             break;
         const __m256d delayed = _mm256_loadu_pd(slots + k);
         const __m256d mono = _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(right + k), _mm256_loadu_pd(left + k)), half);

@@ -11,22 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/noise.h"
 #include "support/reference_widener.h"
 
 namespace sorvanta {
 namespace {
 
 using testing::Controls;
+using testing::Noise;
 using testing::ReferenceWidener;
-
-std::vector<double> Noise(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> amplitude(-1.0, 1.0);
-    std::vector<double> samples(count);
-    for (double& s : samples) s = amplitude(generator);
-    return samples;
-}
 
 struct LiveControls {
     std::atomic<double> dryOut{1.0};

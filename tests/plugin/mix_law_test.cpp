@@ -11,6 +11,7 @@
 #endif
 
 #include "plugin/effect_settings.h"
+#include "support/noise.h"
 #include "support/reference_widener.h"
 #include "scripted_source.h"
 
@@ -18,15 +19,6 @@ namespace sorvanta::testing {
 namespace {
 
 constexpr std::uint32_t kRate = 44100;
-
-std::vector<double> Noise(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> amplitude(-1.0, 1.0);
-    std::vector<double> samples(count);
-    for (double& s : samples) s = amplitude(generator);
-    return samples;
-}
 
 class MixFixture : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plugin_under_test.h"
+#include "support/noise.h"
 #include "support/reference_widener.h"
 #include "scripted_source.h"
 
@@ -15,15 +16,6 @@ namespace {
 constexpr std::uint32_t kRate = 44100;
 constexpr std::uint32_t kDefaultDelaySamples = 264; // 6 ms at 44.1 kHz
 const Controls kDefaults{1.0, 0.8, 6};
-
-std::vector<double> Noise(std::size_t count, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> amplitude(-1.0, 1.0);
-    std::vector<double> samples(count);
-    for (double& s : samples) s = amplitude(generator);
-    return samples;
-}
 
 struct ChunkCase {
     std::uint32_t count;
