@@ -3,18 +3,19 @@
 // Both benchmarks make the same pulls through the same callback on the same
 // 10000-frame stereo block (44.1 kHz, Delay 6 ms, the built-in settings).
 // "Baseline" then only reads and writes every sample once; "ProcessStream"
-// is the plug-in, loaded through its exports as a host loads it. At the end
+// is the plug-in, loaded through its exports by the command-line host's
+// own binding. At the end
 // the ratio of their rates is printed: the target is at least 0.5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/host_error.h"
+#include "host/plugin_binding.h"
 #include "include/sorvanta.h"
 #include "platform/dynamic_library.h"
 
@@ -43,42 +44,6 @@ struct Source {
         std::copy_n(self.left.data(), block->count, block->left);
         std::copy_n(self.right.data(), block->count, block->right);
         return block->count;
-    }
-};
-
-struct Plugin {
-    std::unique_ptr<sorvanta::platform::DynamicLibrary> library;
-    int(SORVANTA_CALL* Initialize)(const char*, const char*, SorvantaKey, EffectSettings**) = nullptr;
-    int(SORVANTA_CALL* SetStreamCallBack)(StreamCallback, void*, EffectSettings*) = nullptr;
-    int(SORVANTA_CALL* OpenStream)(EffectSettings*, const struct tWAVEFORMATEX*) = nullptr;
-    int(SORVANTA_CALL* CloseStream)(EffectSettings*) = nullptr;
-    int(SORVANTA_CALL* Free)(EffectSettings*) = nullptr;
-    uint32_t(SORVANTA_CALL* ProcessStream)(SampleBlock*, EffectSettings*) = nullptr;
-
-    static const Plugin& Get()
-    {
-        static const Plugin plugin;
-        return plugin;
-    }
-
-private:
-    Plugin()
-    {
-        const char* path = std::getenv("SORVANTA_PLUGIN");
-        const std::string file = path != nullptr ? path : sorvanta::platform::ExecutableDirectory() +
-                                                              sorvanta::platform::PluginFileName();
-        std::string error;
-        library = sorvanta::platform::DynamicLibrary::Open(file, &error);
-        if (!library) {
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), error.c_str());
-            std::exit(1);
-        }
-        Initialize = library->Function<decltype(Initialize)>("Initialize");
-        SetStreamCallBack = library->Function<decltype(SetStreamCallBack)>("SetStreamCallBack");
-        OpenStream = library->Function<decltype(OpenStream)>("OpenStream");
-        CloseStream = library->Function<decltype(CloseStream)>("CloseStream");
-        Free = library->Function<decltype(Free)>("Free");
-        ProcessStream = library->Function<decltype(ProcessStream)>("ProcessStream");
     }
 };
 
@@ -115,27 +80,20 @@ void Baseline(benchmark::State& state)
 
 void ProcessStream(benchmark::State& state)
 {
-    const Plugin& plugin = Plugin::Get();
-    Source source;
-    HostArrays host;
-    EffectSettings* settings = nullptr;
-    plugin.Initialize(nullptr, nullptr, nullptr, &settings);
-    WAVEFORMATEX format{};
-    format.wFormatTag = 3;
-    format.nChannels = 2;
-    format.nSamplesPerSec = kRate;
-    format.wBitsPerSample = 64;
-    format.nBlockAlign = 16;
-    format.nAvgBytesPerSec = kRate * 16;
-    plugin.OpenStream(settings, &format);
-    plugin.SetStreamCallBack(&Source::Fill, &source, settings);
-    for (auto _ : state) {
-        if (plugin.ProcessStream(&host.block, settings) != kFrames) state.SkipWithError("short block");
-        benchmark::ClobberMemory();
+    try {
+        const sorvanta::host::Plugin plugin(sorvanta::platform::DefaultPluginPath());
+        const auto effect = sorvanta::host::Effect::FromDefaults(plugin);
+        Source source;
+        HostArrays host;
+        effect->OpenStream(2, kRate, &Source::Fill, &source);
+        for (auto _ : state) {
+            if (effect->Process(host.block) != kFrames) state.SkipWithError("short block");
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * kFrames);
+    } catch (const sorvanta::host::HostError& error) {
+        state.SkipWithError(error.what());
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    plugin.CloseStream(settings);
-    plugin.Free(settings);
 }
 
 BENCHMARK(Baseline)->Name("Baseline/10000 frames");

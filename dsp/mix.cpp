@@ -58,7 +58,6 @@ struct ControlSource {
     {
         return {delay->load(kRelaxed), dryOut->load(kRelaxed), exVol->load(kRelaxed)};
     }
-
 };
 
 // A reading as bits, for comparing readings exactly (0.0 and -0.0 differ).

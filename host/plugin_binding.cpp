@@ -1,7 +1,5 @@
 #include "host/plugin_binding.h"
 
-#include <cstdlib>
-
 #include "host/host_error.h"
 #include "host/wave_format.h"
 
@@ -29,11 +27,7 @@ std::string LoadFailure(const std::string& path, std::string reason)
 
 std::string PluginPath(const std::optional<std::string>& requested)
 {
-    if (requested) return *requested;
-    if (const char* fromEnvironment = std::getenv("SORVANTA_PLUGIN"); fromEnvironment && *fromEnvironment) {
-        return fromEnvironment;
-    }
-    return platform::ExecutableDirectory() + platform::PluginFileName();
+    return requested ? *requested : platform::DefaultPluginPath();
 }
 
 Plugin::Plugin(const std::string& path) : path_(path)

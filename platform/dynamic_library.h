@@ -40,4 +40,9 @@ const char* PluginFileName();
 // or "" when it cannot be found.
 std::string ExecutableDirectory();
 
+// Where a host looks for the plug-in unless told otherwise:
+// $SORVANTA_PLUGIN when set and not empty, else PluginFileName() beside the
+// executable.
+std::string DefaultPluginPath();
+
 } // namespace sorvanta::platform

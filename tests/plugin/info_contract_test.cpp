@@ -39,7 +39,7 @@ TEST(PlugInInfo, RefusesAWrongSizeWithoutWriting)
 // What Explorer and hosts show in the file's properties.
 TEST(PlugInInfo, VersionResourceMatchesTheVersionWord)
 {
-    const std::string path = platform::ExecutableDirectory() + platform::PluginFileName();
+    const std::string path = platform::DefaultPluginPath();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
     ASSERT_GT(size, 0u) << path;

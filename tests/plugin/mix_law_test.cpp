@@ -6,13 +6,10 @@
 #include <random>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h> // the host's wave format record
-#endif
-
 #include "plugin/effect_settings.h"
 #include "support/noise.h"
 #include "support/reference_widener.h"
+#include "support/wave_format.h"
 #include "scripted_source.h"
 
 namespace sorvanta::testing {
@@ -29,7 +26,7 @@ protected:
         settings_.reset(raw);
         Set(controls);
         settings_->FacFading = facFading;
-        const WAVEFORMATEX format{3, 2, kRate, kRate * 16, 16, 64, 0};
+        const WAVEFORMATEX format = WaveFormat(kRate);
         ASSERT_EQ(OpenStream(settings_.get(), &format), 1);
         SetStreamCallBack(&ScriptedSource::Callback, &source_, settings_.get());
     }

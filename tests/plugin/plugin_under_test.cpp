@@ -5,12 +5,6 @@
 namespace sorvanta::testing {
 namespace {
 
-std::string PluginPath()
-{
-    if (const char* path = std::getenv("SORVANTA_PLUGIN"); path != nullptr && *path != '\0') return path;
-    return platform::ExecutableDirectory() + platform::PluginFileName();
-}
-
 struct LoadedPlugin {
     std::unique_ptr<platform::DynamicLibrary> library;
     PluginExports exports{};
@@ -18,7 +12,7 @@ struct LoadedPlugin {
 
     LoadedPlugin()
     {
-        const std::string path = PluginPath();
+        const std::string path = platform::DefaultPluginPath();
         library = platform::DynamicLibrary::Open(path, &problem);
         if (!library) {
             problem = path + ": " + problem;
@@ -67,18 +61,6 @@ int Effect::Open(std::uint32_t rate, std::uint16_t channels)
 {
     const WAVEFORMATEX format = WaveFormat(rate, channels);
     return Plugin().OpenStream(settings_, &format);
-}
-
-WAVEFORMATEX WaveFormat(std::uint32_t rate, std::uint16_t channels)
-{
-    WAVEFORMATEX format{};
-    format.wFormatTag = 3; // IEEE float
-    format.nChannels = channels;
-    format.nSamplesPerSec = rate;
-    format.wBitsPerSample = 64;
-    format.nBlockAlign = static_cast<std::uint16_t>(channels * 8);
-    format.nAvgBytesPerSec = rate * format.nBlockAlign;
-    return format;
 }
 
 } // namespace sorvanta::testing

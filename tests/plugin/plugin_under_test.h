@@ -9,12 +9,9 @@
 #include <memory>
 #include <string>
 
-#if defined(_WIN32)
-#include <windows.h> // the host's wave format record
-#endif
-
 #include "include/sorvanta.h"
 #include "platform/dynamic_library.h"
+#include "support/wave_format.h"
 
 namespace sorvanta::testing {
 
@@ -49,8 +46,5 @@ public:
 private:
     EffectSettings* settings_ = nullptr;
 };
-
-// A wave format record as a host fills it for 64-bit float samples.
-WAVEFORMATEX WaveFormat(std::uint32_t rate, std::uint16_t channels);
 
 } // namespace sorvanta::testing
