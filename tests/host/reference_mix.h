@@ -1,6 +1,6 @@
 // What the effect must produce at its built-in defaults (DryOut 100 %,
-// ExVol 80 %, Delay 6 ms), written out from the definition of the mix
-// rather than from any code under test.
+// ExVol 80 %, Delay 6 ms), from the model of the mix rather than from any
+// code under test, and what a file then holds of it.
 #pragma once
 
 #include <sndfile.h>
@@ -10,28 +10,19 @@
 #include <vector>
 
 #include "sound_files.h"
+#include "support/reference_widener.h"
 
 namespace sorvanta::test {
 
-// `stereo` interleaved, in units of full scale. With m = (r + l) * 0.5 and
-// L = rate * 6 / 1000 samples: left = m * DryOut, right =
-// (m * DryOut) * (1 - ExVol) + m[n - L] * ExVol, where m[n - L] is 0.0
-// for the first L samples. Evaluated left to right in doubles.
+// `stereo` interleaved, in units of full scale, through the independent
+// model of the mix at the defaults, with the delay of 6 ms at
+// `sampleRate`.
 inline std::vector<double> WidenAtDefaults(const std::vector<double>& stereo, int sampleRate)
 {
-    const double dryOut = 1.0;
-    const double exVol = 0.8;
-    const auto delay = static_cast<std::size_t>(static_cast<std::uint64_t>(sampleRate) * 6 / 1000);
-    const std::size_t frames = stereo.size() / 2;
-    std::vector<double> mono(frames);
-    std::vector<double> out(stereo.size());
-    for (std::size_t n = 0; n < frames; ++n) {
-        const double m = (stereo[2 * n + 1] + stereo[2 * n]) * 0.5;
-        mono[n] = m;
-        const double delayed = n >= delay ? mono[n - delay] : 0.0;
-        out[2 * n] = m * dryOut;
-        out[2 * n + 1] = m * dryOut * (1.0 - exVol) + delayed * exVol;
-    }
+    const testing::Controls defaults{1.0, 0.8, 6};
+    testing::ReferenceWidener widener(static_cast<std::uint32_t>(static_cast<std::uint64_t>(sampleRate) * 6 / 1000));
+    std::vector<double> out = stereo;
+    for (std::size_t n = 0; n + 1 < out.size(); n += 2) widener.Mix(out[n], out[n + 1], defaults);
     return out;
 }
 
