@@ -1,0 +1,114 @@
+#include "host/analysis/stereo_meter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace sorvanta::host::analysis {
+namespace {
+
+// Frames handed to the loudness meter at a time.
+constexpr std::size_t kLoudnessChunkFrames = 4096;
+
+} // namespace
+
+double LinearToDb(double linear)
+{
+    return linear > 0.0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
+}
+
+void StereoMeter::LoudnessCloser::operator()(ebur128_state* state) const { ebur128_destroy(&state); }
+
+StereoMeter::StereoMeter(int channels, int sampleRate, double clipLevel)
+    : channels_(channels),
+      sampleRate_(sampleRate),
+      clipLevel_(clipLevel),
+      windows_(sampleRate, [this](std::uint64_t start, const ChannelSums& window) { OnWindow(start, window); }),
+      loudness_(ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate),
+                             EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM | EBUR128_MODE_TRUE_PEAK)),
+      interleaved_(kLoudnessChunkFrames * static_cast<std::size_t>(channels))
+{
+    if (!loudness_) throw std::runtime_error("cannot measure loudness at " + std::to_string(sampleRate) + " Hz");
+}
+
+StereoMeter::~StereoMeter() = default;
+
+void StereoMeter::Add(const double* left, const double* right, std::size_t frames)
+{
+    const double* other = channels_ == 2 && right != nullptr ? right : left;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double l = left[i];
+        const double r = other[i];
+        whole_.Add(l, r);
+        const double magnitude = std::fmax(std::fabs(l), std::fabs(r));
+        peak_ = std::fmax(peak_, magnitude);
+        if (std::fabs(l) >= clipLevel_) ++clipped_;
+        if (channels_ == 2 && std::fabs(r) >= clipLevel_) ++clipped_;
+    }
+    windows_.Add(left, other, frames);
+
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t chunk = std::min(frames - done, kLoudnessChunkFrames);
+        if (channels_ == 2) {
+            for (std::size_t i = 0; i < chunk; ++i) {
+                interleaved_[2 * i] = left[done + i];
+                interleaved_[2 * i + 1] = other[done + i];
+            }
+            ebur128_add_frames_double(loudness_.get(), interleaved_.data(), chunk);
+        } else {
+            ebur128_add_frames_double(loudness_.get(), left + done, chunk);
+        }
+        done += chunk;
+    }
+    frames_ += frames;
+}
+
+void StereoMeter::OnWindow(std::uint64_t startFrame, const ChannelSums& window)
+{
+    const auto correlation = windows_.GatedCorrelation(window);
+    if (correlation && (!worstCorrelation_ || *correlation < *worstCorrelation_)) {
+        worstCorrelation_ = correlation;
+        worstStartFrame_ = startFrame;
+    }
+}
+
+StereoFigures StereoMeter::Figures() const
+{
+    StereoFigures figures;
+    figures.channels = channels_;
+    figures.sampleRate = sampleRate_;
+    figures.frames = frames_;
+    figures.correlation = whole_.Correlation();
+    figures.sideToMidDb = whole_.SideToMidDb();
+    figures.balanceDb = whole_.BalanceDb();
+    figures.monoChangeDb = whole_.MonoChangeDb();
+    if (worstCorrelation_) {
+        figures.worstWindowCorrelation = worstCorrelation_;
+        figures.worstWindowStartSeconds = static_cast<double>(worstStartFrame_) / sampleRate_;
+    } else if (frames_ < windows_.WindowFrames()) {
+        // Too short for a single window: the whole signal is the window.
+        figures.worstWindowCorrelation = figures.correlation;
+        if (figures.correlation) figures.worstWindowStartSeconds = 0.0;
+    }
+    figures.samplePeak = peak_;
+    figures.clipLevel = clipLevel_;
+    figures.clippedSamples = clipped_;
+
+    double loudness = 0.0;
+    if (ebur128_loudness_global(loudness_.get(), &loudness) == EBUR128_SUCCESS && std::isfinite(loudness)) {
+        figures.integratedLufs = loudness;
+    }
+    for (int channel = 0; channel < channels_; ++channel) {
+        double truePeak = 0.0;
+        if (ebur128_true_peak(loudness_.get(), static_cast<unsigned>(channel), &truePeak) == EBUR128_SUCCESS) {
+            figures.truePeak = std::fmax(figures.truePeak, truePeak);
+        }
+    }
+    // The oversampled peak is never below the samples themselves.
+    figures.truePeak = std::fmax(figures.truePeak, peak_);
+    return figures;
+}
+
+} // namespace sorvanta::host::analysis
