@@ -1,7 +1,8 @@
 // Lets a half-written file vanish when the user interrupts the program.
 // While armed, SIGINT, SIGTERM and SIGHUP first remove the armed file and
 // then end the process as the signal would have; signals the caller has
-// set to be ignored stay ignored. One file at a time, main thread only.
+// set to be ignored stay ignored. Several files may be armed at once, from
+// any thread (a batch writes one file per worker).
 #pragma once
 
 #include <string>
@@ -19,6 +20,6 @@ public:
 };
 
 void ArmInterruptCleanup(const std::string& path);
-void DisarmInterruptCleanup();
+void DisarmInterruptCleanup(const std::string& path);
 
 } // namespace sorvanta::host

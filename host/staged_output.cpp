@@ -54,7 +54,7 @@ StagedOutput::~StagedOutput()
     ::unlink(temporary_.c_str());
     // Disarmed only after the unlink: a signal in between finds nothing to
     // remove, which is harmless.
-    DisarmInterruptCleanup();
+    DisarmInterruptCleanup(temporary_);
 }
 
 void StagedOutput::Commit()
@@ -69,7 +69,7 @@ void StagedOutput::Commit()
         throw HostError(target_, std::string("cannot create: ") + std::strerror(errno));
     }
     committed_ = true;
-    DisarmInterruptCleanup();
+    DisarmInterruptCleanup(temporary_);
 }
 
 } // namespace sorvanta::host
