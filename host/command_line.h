@@ -11,12 +11,21 @@
 
 namespace sorvanta::host {
 
-enum class Command { Process, Info, Help, Version };
+enum class Command { Process, Analyze, Info, Help, Version };
 
 struct Options {
     Command command = Command::Process;  // --help and --version replace it
-    std::string input;   // process: IN
+    std::string input;   // process: IN; analyze: FILE
     std::string output;  // process: OUT
+    // process with --output-dir: every IN, each written into that
+    // directory under its own name plus --suffix.
+    std::vector<std::string> inputs;
+    std::optional<std::string> outputDirectory;  // -o, --output-dir
+    std::string suffix;                          // --suffix
+    unsigned jobs = 0;                           // -j, --jobs; 0: one per core
+    std::optional<std::string> reportPath;       // --report
+    std::optional<std::string> plotPath;         // --plot
+    bool dither = false;                         // --dither
     std::optional<std::string> pluginPath;    // --plugin
     bool stereo = false;                      // --stereo
     std::optional<SampleEncoding> encoding;   // --encoding

@@ -21,9 +21,10 @@ int Run(const std::vector<std::string>& arguments)
     const Options options = ParseCommandLine(arguments);
     switch (options.command) {
     case Command::Help: std::fputs(UsageText().c_str(), stdout); break;
-    case Command::Version: std::printf("sorvanta %s\n", SORVANTA_HOST_VERSION); break;
+    case Command::Version: std::printf("sorvanta %s\n", SORVANTA_VERSION_TEXT); break;
     case Command::Info: RunInfo(options); break;
-    case Command::Process: RunProcess(options); break;
+    case Command::Process: return RunProcess(options);
+    case Command::Analyze: RunAnalyze(options); break;
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <random>
 #include <vector>
 
 #include "host/host_error.h"
@@ -14,8 +15,9 @@ namespace {
 // a chunk is a window into the host's arrays, not the host's block.
 class FileSource {
 public:
-    FileSource(SoundReader& reader, std::size_t capacityFrames)
+    FileSource(SoundReader& reader, std::size_t capacityFrames, const SampleTap& tap)
         : reader_(reader),
+          tap_(tap),
           channels_(reader.Format().channels),
           toUnit_(reader.ToUnitScale()),
           capacityFrames_(capacityFrames),
@@ -45,6 +47,7 @@ private:
                 const std::size_t wanted = std::min<std::size_t>(block.count - filled, capacityFrames_);
                 const std::size_t got = reader_.Read(interleaved_.data(), wanted);
                 Spread(got, block.left + filled, block.right != nullptr ? block.right + filled : nullptr);
+                if (tap_) tap_(block.left + filled, block.right != nullptr ? block.right + filled : nullptr, got);
                 filled += static_cast<std::uint32_t>(got);
                 if (got < wanted) break;
             }
@@ -72,6 +75,7 @@ private:
     }
 
     SoundReader& reader_;
+    const SampleTap& tap_;
     const int channels_;
     const double toUnit_;
     const std::size_t capacityFrames_;
@@ -98,6 +102,21 @@ struct Identity {
 struct Nearest {
     double operator()(double value) const { return RoundToInteger(value); }
 };
+// The difference of two uniform values in [0, 1) is triangular over
+// (-1, 1): one step of noise either side, whose error stays unrelated to
+// the signal however quiet it gets.
+struct DitheredNearest {
+    std::mt19937_64* noise;
+    double operator()(double value) const
+    {
+        constexpr double kToUnit = 1.0 / 4294967296.0;  // 2^-32
+        const std::uint64_t bits = (*noise)();
+        const double triangular = (static_cast<double>(bits >> 32) - static_cast<double>(bits & 0xFFFFFFFFu)) * kToUnit;
+        return RoundToInteger(value + triangular);
+    }
+};
+// Fixed, so that the same input gives the same file.
+constexpr std::uint64_t kDitherSeed = 0x5352564E54415F31u;
 
 template <typename Rounding>
 void Interleave(std::size_t frames, const double* left, const double* right, double scale, double* out,
@@ -128,7 +147,7 @@ private:
 } // namespace
 
 std::uint64_t RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
-                        const std::function<void(std::uint64_t)>& onProgress)
+                        const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options)
 {
     const bool stereo = streamChannels == 2;
     std::vector<double> left(kHostBlockFrames);
@@ -136,7 +155,8 @@ std::uint64_t RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer
     std::vector<double> out(kHostBlockFrames * static_cast<std::size_t>(streamChannels));
     const double fromUnit = writer.FromUnitScale();
 
-    FileSource source(reader, kHostBlockFrames);
+    std::mt19937_64 noise(kDitherSeed);
+    FileSource source(reader, kHostBlockFrames, options.input);
     effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource::Pull, &source);
     const OpenStreamGuard closeStream(effect);
 
@@ -149,7 +169,10 @@ std::uint64_t RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer
             throw HostError(effect.LibraryPath(), "the plug-in reported more samples than it was asked for");
         }
         const double* rightOut = stereo ? right.data() : nullptr;
-        if (writer.TakesIntegers()) {
+        if (options.output) options.output(left.data(), rightOut, processed);
+        if (writer.TakesIntegers() && options.dither) {
+            Interleave(processed, left.data(), rightOut, fromUnit, out.data(), DitheredNearest{&noise});
+        } else if (writer.TakesIntegers()) {
             Interleave(processed, left.data(), rightOut, fromUnit, out.data(), Nearest{});
         } else {
             Interleave(processed, left.data(), rightOut, fromUnit, out.data(), Identity{});

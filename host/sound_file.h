@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/buffered_file.h"
 #include "host/unique_fd.h"
@@ -24,6 +26,9 @@ struct SoundFormat {
     int channels = 0;
     int sampleRate = 0;
 };
+
+// A file's text tags: libsndfile's SF_STR_* kind and the text.
+using SoundTags = std::vector<std::pair<int, std::string>>;
 
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
@@ -41,6 +46,8 @@ public:
     // Length in frames, when the file states one.
     std::optional<std::uint64_t> Frames() const;
     double ToUnitScale() const { return toUnit_; }
+    // Title, artist, album, comment, date and the others libsndfile knows.
+    SoundTags Tags() const;
 
     // Reads up to `frames` interleaved frames into `interleaved`; fewer only
     // at the end of the file. Throws HostError on a read error.
@@ -67,6 +74,10 @@ public:
     // True for integer PCM, whose samples the caller hands over already
     // rounded to whole steps of FromUnitScale().
     bool TakesIntegers() const { return takesIntegers_; }
+
+    // Carries tags over, before the first Write(). A tag the container
+    // cannot hold is left out.
+    void SetTags(const SoundTags& tags);
 
     // Appends `frames` interleaved frames. Throws HostError.
     void Write(const double* interleaved, std::size_t frames);

@@ -1,5 +1,7 @@
 #include "host/analysis/picture_renderer.h"
 
+#include "host/analysis/stereo_figures.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -35,8 +37,8 @@ constexpr Colour kGrid{0.78, 0.78, 0.78};
 constexpr Colour kOutline{0.55, 0.55, 0.55};
 // The goniometer's trace is the only green in the picture: light where
 // samples are rare, dark where they are frequent.
-constexpr Colour kTraceRare{0.72, 0.92, 0.72};
-constexpr Colour kTraceFrequent{0.0, 0.42, 0.08};
+constexpr Colour kTraceRare{0.5, 0.82, 0.5};
+constexpr Colour kTraceFrequent{0.0, 0.36, 0.05};
 constexpr Colour kBand{0.78, 0.86, 1.0};
 constexpr Colour kLine{0.1, 0.3, 0.8};
 
@@ -162,8 +164,13 @@ void DrawCorrelation(cairo_t* cr, const PixelRect& area, const StereoPicture& pi
     const auto& points = picture.Correlation();
     const double seconds = picture.Seconds();
     if (!points.empty() && seconds > 0.0) {
-        const double pixelsPerPoint = area.width * picture.SecondsPerPoint() / seconds;
-        auto xOf = [&](std::size_t index) { return area.x + std::min<double>(area.width, index * pixelsPerPoint); };
+        // A point stands at the middle of its windows.
+        const double pixelsPerSecond = area.width / seconds;
+        const double windowMiddle = kCorrelationWindowMs / 2000.0;
+        auto xOf = [&](std::size_t index) {
+            const double at = (index * picture.SecondsPerPoint() + windowMiddle) * pixelsPerSecond;
+            return area.x + std::min<double>(area.width, at);
+        };
         SetColour(cr, kBand);
         for (std::size_t i = 0; i < points.size(); ++i) {
             if (points[i].count == 0) continue;

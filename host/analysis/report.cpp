@@ -8,7 +8,7 @@
 namespace sorvanta::host::analysis {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 json FileJson(const MeasuredFile& file)
 {

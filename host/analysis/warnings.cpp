@@ -13,16 +13,16 @@ double AttenuationToAvoidClipping(double peak, double clipLevel)
     return std::fmax(1.0, steps) / 10.0;
 }
 
-std::vector<std::string> Warnings(const StereoFigures& input, const StereoFigures& output, bool integerOutput)
+std::vector<Warning> Warnings(const StereoFigures& input, const StereoFigures& output, bool integerOutput)
 {
-    std::vector<std::string> warnings;
+    std::vector<Warning> warnings;
     char text[256];
     if (integerOutput && output.clippedSamples > 0) {
         std::snprintf(text, sizeof text,
                       "%llu samples clipped (peak %.2f dBFS); lower the input by %.1f dB or more to avoid it",
                       static_cast<unsigned long long>(output.clippedSamples), LinearToDb(output.samplePeak),
                       AttenuationToAvoidClipping(output.samplePeak, output.clipLevel));
-        warnings.emplace_back(text);
+        warnings.push_back({Warning::About::Output, text});
     }
     if (input.channels == 2 && input.monoChangeDb && *input.monoChangeDb < kOutOfPhaseMonoChangeDb) {
         std::snprintf(text, sizeof text,
@@ -30,14 +30,14 @@ std::vector<std::string> Warnings(const StereoFigures& input, const StereoFigure
                       "and the effect widens the mono sum, so the output is that much quieter; invert one "
                       "channel first",
                       input.correlation.value_or(0.0), -*input.monoChangeDb);
-        warnings.emplace_back(text);
+        warnings.push_back({Warning::About::Input, text});
     }
     if (input.channels == 2 && input.sideToMidDb && output.sideToMidDb &&
         *output.sideToMidDb < *input.sideToMidDb - kNarrowingDb) {
         std::snprintf(text, sizeof text,
                       "input is already wide (side-to-mid ratio %.1f dB); widening made it narrower (%.1f dB)",
                       *input.sideToMidDb, *output.sideToMidDb);
-        warnings.emplace_back(text);
+        warnings.push_back({Warning::About::Input, text});
     }
     return warnings;
 }

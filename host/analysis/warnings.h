@@ -16,8 +16,13 @@ constexpr double kOutOfPhaseMonoChangeDb = -6.0;
 // A side-to-mid ratio that falls by more than this has narrowed.
 constexpr double kNarrowingDb = 1.0;
 
+struct Warning {
+    enum class About { Input, Output } about;
+    std::string text;
+};
+
 // `integerOutput`: the output file holds integer samples, which saturate.
-std::vector<std::string> Warnings(const StereoFigures& input, const StereoFigures& output, bool integerOutput);
+std::vector<Warning> Warnings(const StereoFigures& input, const StereoFigures& output, bool integerOutput);
 
 // The smallest attenuation, in dB rounded up to 0.1 dB, that brings
 // `peak` below `clipLevel` (both linear).

@@ -52,7 +52,7 @@ TEST(Warnings, GivenWhereTheUserIsAboutToBeHurt)
         const auto warnings = host::analysis::Warnings(c.input, c.output, c.integerOutput);
         ASSERT_EQ(warnings.size(), c.expected.size());
         for (std::size_t i = 0; i < warnings.size(); ++i) {
-            EXPECT_NE(warnings[i].find(c.expected[i]), std::string::npos) << warnings[i];
+            EXPECT_NE(warnings[i].text.find(c.expected[i]), std::string::npos) << warnings[i].text;
         }
     }
 }
