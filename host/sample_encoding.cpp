@@ -78,12 +78,6 @@ std::optional<int> SampleBits(int subtype)
     return std::nullopt;
 }
 
-double LargestSample(int subtype)
-{
-    const auto fullScale = IntegerFullScale(subtype);
-    return fullScale ? (*fullScale - 1.0) / *fullScale : 1.0;
-}
-
 std::string DescribeSubtype(int subtype)
 {
     switch (subtype & SF_FORMAT_SUBMASK) {

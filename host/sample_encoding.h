@@ -32,10 +32,6 @@ std::optional<double> IntegerFullScale(int subtype);
 // nullopt for codecs, whose precision is not a number of bits.
 std::optional<int> SampleBits(int subtype);
 
-// The largest value a sample can hold, in units of full scale: one step
-// below 1.0 for integer PCM, 1.0 for everything else.
-double LargestSample(int subtype);
-
 // "16-bit PCM", "32-bit float", "Vorbis", ...
 std::string DescribeSubtype(int subtype);
 

@@ -9,7 +9,7 @@
 namespace sorvanta::host {
 
 SignalMeasurement::SignalMeasurement(int channels, int sampleRate, int fileFormat, bool withPicture)
-    : meter_(channels, sampleRate, LargestSample(fileFormat)),
+    : meter_(channels, sampleRate, IntegerFullScale(fileFormat).value_or(0.0)),
       picture_(withPicture ? std::make_unique<analysis::StereoPicture>(sampleRate) : nullptr)
 {
 }

@@ -16,7 +16,7 @@ namespace sorvanta::host {
 class SignalMeasurement {
 public:
     // A signal of `channels` channels that is, or will be, stored in
-    // `fileFormat` (SF_FORMAT_*), whose largest sample is what clips.
+    // `fileFormat` (SF_FORMAT_*), whose range is what clips.
     SignalMeasurement(int channels, int sampleRate, int fileFormat, bool withPicture);
 
     void Add(const double* left, const double* right, std::size_t frames);

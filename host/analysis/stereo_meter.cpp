@@ -21,10 +21,11 @@ double LinearToDb(double linear)
 
 void StereoMeter::LoudnessCloser::operator()(ebur128_state* state) const { ebur128_destroy(&state); }
 
-StereoMeter::StereoMeter(int channels, int sampleRate, double clipLevel)
+StereoMeter::StereoMeter(int channels, int sampleRate, double integerSteps)
     : channels_(channels),
       sampleRate_(sampleRate),
-      clipLevel_(clipLevel),
+      integerSteps_(integerSteps),
+      clipLevel_(integerSteps > 0.0 ? (integerSteps - 1.0) / integerSteps : 1.0),
       windows_(sampleRate, [this](std::uint64_t start, const ChannelSums& window) { OnWindow(start, window); }),
       loudness_(ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate),
                              EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM | EBUR128_MODE_TRUE_PEAK)),
@@ -44,8 +45,8 @@ void StereoMeter::Add(const double* left, const double* right, std::size_t frame
         whole_.Add(l, r);
         const double magnitude = std::fmax(std::fabs(l), std::fabs(r));
         peak_ = std::fmax(peak_, magnitude);
-        if (std::fabs(l) >= clipLevel_) ++clipped_;
-        if (channels_ == 2 && std::fabs(r) >= clipLevel_) ++clipped_;
+        if (Clipped(l)) ++clipped_;
+        if (channels_ == 2 && Clipped(r)) ++clipped_;
     }
     windows_.Add(left, other, frames);
 
@@ -63,6 +64,15 @@ void StereoMeter::Add(const double* left, const double* right, std::size_t frame
         done += chunk;
     }
     frames_ += frames;
+}
+
+bool StereoMeter::Clipped(double sample) const
+{
+    if (integerSteps_ <= 0.0) return std::fabs(sample) >= 1.0;
+    // The step it is written as, rounded as the host rounds (to nearest,
+    // ties to even), before saturation.
+    const double step = std::nearbyint(sample * integerSteps_);
+    return step >= integerSteps_ - 1.0 || step <= -integerSteps_;
 }
 
 void StereoMeter::OnWindow(std::uint64_t startFrame, const ChannelSums& window)

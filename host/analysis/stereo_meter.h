@@ -18,11 +18,13 @@ namespace sorvanta::host::analysis {
 
 class StereoMeter {
 public:
-    // `channels` 1 or 2. A sample counts as clipped when its magnitude
-    // reaches `clipLevel` (the largest value the file's format holds, in
-    // units of full scale). Throws std::runtime_error when the loudness
-    // meter cannot be set up (an unsupported rate).
-    StereoMeter(int channels, int sampleRate, double clipLevel);
+    // `channels` 1 or 2. `integerSteps` is the full scale of an integer
+    // format (2^(bits-1)), 0 for floating point. A sample counts as clipped
+    // when it is, or would be written as, the format's largest or smallest
+    // value: for floating point, when its magnitude reaches 1. Throws
+    // std::runtime_error when the loudness meter cannot be set up (an
+    // unsupported rate).
+    StereoMeter(int channels, int sampleRate, double integerSteps);
     ~StereoMeter();
     StereoMeter(const StereoMeter&) = delete;
     StereoMeter& operator=(const StereoMeter&) = delete;
@@ -38,9 +40,11 @@ private:
     };
 
     void OnWindow(std::uint64_t startFrame, const ChannelSums& window);
+    bool Clipped(double sample) const;
 
     int channels_;
     int sampleRate_;
+    double integerSteps_;
     double clipLevel_;
     std::uint64_t frames_ = 0;
     ChannelSums whole_;

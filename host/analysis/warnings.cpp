@@ -24,7 +24,8 @@ std::vector<Warning> Warnings(const StereoFigures& input, const StereoFigures& o
                       AttenuationToAvoidClipping(output.samplePeak, output.clipLevel));
         warnings.push_back({Warning::About::Output, text});
     }
-    if (input.channels == 2 && input.monoChangeDb && *input.monoChangeDb < kOutOfPhaseMonoChangeDb) {
+    const bool outOfPhase = input.channels == 2 && input.monoChangeDb && *input.monoChangeDb < kOutOfPhaseMonoChangeDb;
+    if (outOfPhase) {
         std::snprintf(text, sizeof text,
                       "input is out of phase (correlation %.2f): its mono sum is %.1f dB below its stereo level, "
                       "and the effect widens the mono sum, so the output is that much quieter; invert one "
@@ -32,7 +33,8 @@ std::vector<Warning> Warnings(const StereoFigures& input, const StereoFigures& o
                       input.correlation.value_or(0.0), -*input.monoChangeDb);
         warnings.push_back({Warning::About::Input, text});
     }
-    if (input.channels == 2 && input.sideToMidDb && output.sideToMidDb &&
+    // Out-of-phase input is wide too; the warning above says what matters.
+    if (!outOfPhase && input.channels == 2 && input.sideToMidDb && output.sideToMidDb &&
         *output.sideToMidDb < *input.sideToMidDb - kNarrowingDb) {
         std::snprintf(text, sizeof text,
                       "input is already wide (side-to-mid ratio %.1f dB); widening made it narrower (%.1f dB)",

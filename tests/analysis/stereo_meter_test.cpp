@@ -18,9 +18,9 @@ using host::analysis::StereoMeter;
 constexpr int kRate = 48000;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-StereoFigures Measure(const StereoSignal& signal, std::size_t block = 4096, double clipLevel = 1.0)
+StereoFigures Measure(const StereoSignal& signal, std::size_t block = 4096, double integerSteps = 0.0)
 {
-    StereoMeter meter(2, kRate, clipLevel);
+    StereoMeter meter(2, kRate, integerSteps);
     for (std::size_t done = 0; done < signal.left.size(); done += block) {
         const std::size_t n = std::min(block, signal.left.size() - done);
         meter.Add(signal.left.data() + done, signal.right.data() + done, n);
@@ -136,13 +136,17 @@ TEST(StereoMeter, LoudnessAndPeaksOfTheReferenceSine)
     EXPECT_FALSE(Measure(Scaled(std::vector<double>(kRate, 0.0), 1.0)).integratedLufs) << "silence";
 }
 
-TEST(StereoMeter, CountsSamplesThatReachTheClipLevel)
+TEST(StereoMeter, CountsSamplesAtOrBeyondTheEndsOfTheFormatsRange)
 {
-    const StereoSignal signal{{0.5, 1.0, -1.25, 0.99997, 0.2}, {-1.0, 0.3, 1.5, -0.99997, 0.2}};
-    const double pcm16Largest = 32767.0 / 32768.0;
-    EXPECT_EQ(Measure(signal, 4096, 1.0).clippedSamples, 4u);
-    EXPECT_EQ(Measure(signal, 4096, pcm16Largest).clippedSamples, 6u);
+    constexpr double kSteps = 32768.0;  // 16-bit
+    const StereoSignal signal{{0.5, 1.0, -1.25, 32766.5 / kSteps, 0.2, -32767.0 / kSteps},
+                              {-1.0, 0.3, 1.5, 32766.49 / kSteps, 32767.0 / kSteps, -32767.6 / kSteps}};
+    // Floating point: magnitude 1 and beyond.
+    EXPECT_EQ(Measure(signal).clippedSamples, 4u);
+    // 16-bit: written as 32767 or -32768 (32766.5 rounds to even, 32766).
+    EXPECT_EQ(Measure(signal, 4096, kSteps).clippedSamples, 6u);
     EXPECT_EQ(Measure(signal).samplePeak, 1.5);
+    EXPECT_NEAR(Measure(signal, 4096, kSteps).clipLevel, 32767.0 / kSteps, 0.0);
 }
 
 TEST(StereoMeter, AMonoSignalMeasuresAsLeftEqualToRight)

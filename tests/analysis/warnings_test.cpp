@@ -41,7 +41,7 @@ TEST(Warnings, GivenWhereTheUserIsAboutToBeHurt)
         {"integer output clipped", Stereo(-30.0, -0.1), clipped, true,
          {"12 samples clipped (peak 3.52 dBFS); lower the input by 3.6 dB"}},
         {"float output holds what exceeds full scale", Stereo(-30.0, -0.1), clipped, false, {}},
-        {"out of phase", Stereo(12.0, -14.0), Stereo(-6.0, -1.0), true, {"input is out of phase", "already wide"}},
+        {"out of phase", Stereo(12.0, -14.0), Stereo(-6.0, -1.0), true, {"input is out of phase"}},
         {"uncorrelated is not out of phase", Stereo(0.0, -3.0), Stereo(0.0, -1.5), true, {}},
         {"already wide", Stereo(-2.0, -2.0), Stereo(-5.0, -1.0), true,
          {"already wide (side-to-mid ratio -2.0 dB); widening made it narrower (-5.0 dB)"}},

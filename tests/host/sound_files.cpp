@@ -63,6 +63,7 @@ void WriteSound(const std::string& path, const Sound& sound)
     info.samplerate = sound.sampleRate;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+    for (const auto& [kind, text] : sound.tags) sf_set_string(file, kind, text.c_str());
     const auto frames = static_cast<sf_count_t>(sound.Frames());
     if (const int bits = PcmBits(sound.format)) {
         // libsndfile's int interface is left-justified: a step is 2^(32-bits).
@@ -87,6 +88,9 @@ Sound ReadSound(const std::string& path)
     sound.format = info.format;
     sound.channels = info.channels;
     sound.sampleRate = info.samplerate;
+    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind) {
+        if (const char* text = sf_get_string(file, kind)) sound.tags[kind] = text;
+    }
     const auto count = static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels);
     sound.samples.resize(count);
     if (const int bits = PcmBits(info.format)) {

@@ -35,6 +35,8 @@ struct Sound {
     // Interleaved. Integer PCM holds whole steps (-2^(bits-1) ..
     // 2^(bits-1) - 1); float files hold their values.
     std::vector<double> samples;
+    // Text tags: libsndfile's SF_STR_* kind and the text.
+    std::map<int, std::string> tags;
 
     std::size_t Frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
 };
