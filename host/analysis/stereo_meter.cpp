@@ -7,19 +7,10 @@
 #include <string>
 
 namespace sorvanta::host::analysis {
-namespace {
-
-// Frames handed to the loudness meter at a time.
-constexpr std::size_t kLoudnessChunkFrames = 4096;
-
-} // namespace
-
 double LinearToDb(double linear)
 {
     return linear > 0.0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
 }
-
-void StereoMeter::LoudnessCloser::operator()(ebur128_state* state) const { ebur128_destroy(&state); }
 
 StereoMeter::StereoMeter(int channels, int sampleRate, double integerSteps)
     : channels_(channels),
@@ -27,11 +18,13 @@ StereoMeter::StereoMeter(int channels, int sampleRate, double integerSteps)
       integerSteps_(integerSteps),
       clipLevel_(integerSteps > 0.0 ? (integerSteps - 1.0) / integerSteps : 1.0),
       windows_(sampleRate, [this](std::uint64_t start, const ChannelSums& window) { OnWindow(start, window); }),
-      loudness_(ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate),
-                             EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM | EBUR128_MODE_TRUE_PEAK)),
-      interleaved_(kLoudnessChunkFrames * static_cast<std::size_t>(channels))
+      loudness_(std::make_unique<LoudnessWorker>(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate),
+                                                 EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM))
 {
-    if (!loudness_) throw std::runtime_error("cannot measure loudness at " + std::to_string(sampleRate) + " Hz");
+    for (int channel = 0; channel < channels; ++channel) {
+        truePeaks_.push_back(
+            std::make_unique<LoudnessWorker>(1u, static_cast<unsigned long>(sampleRate), EBUR128_MODE_TRUE_PEAK));
+    }
 }
 
 StereoMeter::~StereoMeter() = default;
@@ -50,19 +43,9 @@ void StereoMeter::Add(const double* left, const double* right, std::size_t frame
     }
     windows_.Add(left, other, frames);
 
-    for (std::size_t done = 0; done < frames;) {
-        const std::size_t chunk = std::min(frames - done, kLoudnessChunkFrames);
-        if (channels_ == 2) {
-            for (std::size_t i = 0; i < chunk; ++i) {
-                interleaved_[2 * i] = left[done + i];
-                interleaved_[2 * i + 1] = other[done + i];
-            }
-            ebur128_add_frames_double(loudness_.get(), interleaved_.data(), chunk);
-        } else {
-            ebur128_add_frames_double(loudness_.get(), left + done, chunk);
-        }
-        done += chunk;
-    }
+    loudness_->Add(left, other, frames);
+    truePeaks_[0]->Add(left, nullptr, frames);
+    if (channels_ == 2) truePeaks_[1]->Add(other, nullptr, frames);
     frames_ += frames;
 }
 
@@ -106,13 +89,15 @@ StereoFigures StereoMeter::Figures() const
     figures.clipLevel = clipLevel_;
     figures.clippedSamples = clipped_;
 
+    // libebur128 reads its states through non-const pointers only.
     double loudness = 0.0;
-    if (ebur128_loudness_global(loudness_.get(), &loudness) == EBUR128_SUCCESS && std::isfinite(loudness)) {
+    auto* state = const_cast<ebur128_state*>(loudness_->Drained());
+    if (ebur128_loudness_global(state, &loudness) == EBUR128_SUCCESS && std::isfinite(loudness)) {
         figures.integratedLufs = loudness;
     }
-    for (int channel = 0; channel < channels_; ++channel) {
+    for (const auto& worker : truePeaks_) {
         double truePeak = 0.0;
-        if (ebur128_true_peak(loudness_.get(), static_cast<unsigned>(channel), &truePeak) == EBUR128_SUCCESS) {
+        if (ebur128_true_peak(const_cast<ebur128_state*>(worker->Drained()), 0, &truePeak) == EBUR128_SUCCESS) {
             figures.truePeak = std::fmax(figures.truePeak, truePeak);
         }
     }

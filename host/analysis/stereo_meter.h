@@ -1,10 +1,8 @@
 // Measures a mono or stereo signal as it streams past, block by block, in
 // memory that does not grow with its length (loudness is gated through a
 // histogram rather than a list of blocks), and gives its StereoFigures at
-// the end.
+// the end. Loudness and true peak are measured on threads of their own.
 #pragma once
-
-#include <ebur128.h>
 
 #include <cstddef>
 #include <memory>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "host/analysis/correlation_windows.h"
+#include "host/analysis/loudness_worker.h"
 #include "host/analysis/stereo_figures.h"
 
 namespace sorvanta::host::analysis {
@@ -35,10 +34,6 @@ public:
     StereoFigures Figures() const;
 
 private:
-    struct LoudnessCloser {
-        void operator()(ebur128_state* state) const;
-    };
-
     void OnWindow(std::uint64_t startFrame, const ChannelSums& window);
     bool Clipped(double sample) const;
 
@@ -53,8 +48,10 @@ private:
     std::uint64_t worstStartFrame_ = 0;
     double peak_ = 0.0;
     std::uint64_t clipped_ = 0;
-    std::unique_ptr<ebur128_state, LoudnessCloser> loudness_;
-    std::vector<double> interleaved_;
+    // Integrated loudness over both channels; true peak per channel, each
+    // on its own thread, since it is by far the costliest figure.
+    std::unique_ptr<LoudnessWorker> loudness_;
+    std::vector<std::unique_ptr<LoudnessWorker>> truePeaks_;
 };
 
 } // namespace sorvanta::host::analysis
