@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/commands.h"
 #include "host/host_error.h"
@@ -38,6 +39,23 @@ std::string Summary(const std::string& path, const SoundFormat& format, std::uin
            DescribeSubtype(format.format) + ", " + std::to_string(frames) + " frames)";
 }
 
+// What the user should know about a run that succeeded.
+std::vector<std::string> Warnings(const Options& options, const SoundReader& reader, const StreamResult& result)
+{
+    std::vector<std::string> warnings;
+    if (reader.Truncated()) {
+        warnings.push_back("sorvanta: " + options.input +
+                           ": warning: the input is truncated (its header promises more audio than the file "
+                           "holds); processed what is there");
+    }
+    if (result.nonFiniteSamples > 0) {
+        warnings.push_back("sorvanta: " + options.output + ": warning: " + std::to_string(result.nonFiniteSamples) +
+                           " non-finite sample" + (result.nonFiniteSamples == 1 ? "" : "s") +
+                           " (NaN or infinity) written as 0");
+    }
+    return warnings;
+}
+
 } // namespace
 
 void RunProcess(const Options& options)
@@ -65,14 +83,16 @@ void RunProcess(const Options& options)
     StagedOutput staged(options.output);
     SoundWriter writer(staged.Descriptor(), options.output, output);
     const auto progress = MaybeProgressLine(options, reader);
-    const std::uint64_t frames = RunEffect(*effect, reader, writer, streamChannels, [&](std::uint64_t done) {
+    const StreamResult result = RunEffect(*effect, reader, writer, streamChannels, [&](std::uint64_t done) {
         if (progress) progress->Update(done);
     });
     if (progress) progress->Clear();
     writer.Close();
     staged.Commit();
 
-    if (!options.quiet) std::fprintf(stderr, "%s\n", Summary(options.output, output, frames).c_str());
+    if (options.quiet) return;
+    for (const std::string& warning : Warnings(options, reader, result)) std::fprintf(stderr, "%s\n", warning.c_str());
+    std::fprintf(stderr, "%s\n", Summary(options.output, output, result.frames).c_str());
 }
 
 } // namespace sorvanta::host
