@@ -10,6 +10,7 @@
 
 #include "host/host_error.h"
 #include "host/sample_encoding.h"
+#include "host/temporary_file.h"
 
 namespace sorvanta::host {
 namespace {
@@ -82,23 +83,28 @@ bool LogShowsTruncation(const std::string& log)
 
 } // namespace
 
-SoundReader::SoundReader(const std::string& path) : path_(path)
+SoundReader::SoundReader(const std::string& path) : path_(path == "-" ? "standard input" : path)
 {
     // The file is opened here rather than by libsndfile so that a missing
     // or unreadable file is reported with the system's own reason.
-    fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd_.Valid()) throw HostError(path, std::strerror(errno));
+    fd_ = UniqueFd(path == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd_.Valid()) throw HostError(path_, std::strerror(errno));
     struct stat status {};
-    if (::fstat(fd_.Get(), &status) == 0 && S_ISDIR(status.st_mode)) throw HostError(path, std::strerror(EISDIR));
+    if (::fstat(fd_.Get(), &status) == 0 && S_ISDIR(status.st_mode)) throw HostError(path_, std::strerror(EISDIR));
 
-    if (::lseek(fd_.Get(), 0, SEEK_CUR) >= 0) {
-        io_ = std::make_unique<BufferedFile>(fd_.Get());
-        file_.reset(sf_open_virtual(&BufferedFile::Hooks(), SFM_READ, &info_, io_.get()));
-    } else {
-        // A pipe: libsndfile reads what it can of one without seeking.
-        file_.reset(sf_open_fd(fd_.Get(), SFM_READ, &info_, SF_FALSE));
+    // Some formats (FLAC among them) cannot be read without seeking: a
+    // pipe is first copied whole into a file that can.
+    if (::lseek(fd_.Get(), 0, SEEK_CUR) < 0) {
+        UniqueFd spool = CreateUnnamedFile(TemporaryDirectory());
+        if (!spool.Valid()) {
+            throw HostError(TemporaryDirectory(), std::string("cannot create a temporary file: ") + std::strerror(errno));
+        }
+        if (!CopyToEnd(fd_.Get(), spool.Get())) throw HostError(path_, std::string("read error: ") + std::strerror(errno));
+        fd_ = std::move(spool);
     }
-    if (!file_) throw HostError(path, OpenFailure(sf_error(nullptr)));
+    io_ = std::make_unique<BufferedFile>(fd_.Get());
+    file_.reset(sf_open_virtual(&BufferedFile::Hooks(), SFM_READ, &info_, io_.get()));
+    if (!file_) throw HostError(path_, OpenFailure(sf_error(nullptr)));
 
     // Integers are never normalised by libsndfile on this path, and its
     // normalisation would not be the same in both directions anyway; an
@@ -145,7 +151,7 @@ std::size_t SoundReader::ReadFrames(Sample* interleaved, std::size_t frames, Rea
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
-    if (io_ && io_->Error() != 0) throw HostError(path_, std::string("read error: ") + std::strerror(io_->Error()));
+    if (io_->Error() != 0) throw HostError(path_, std::string("read error: ") + std::strerror(io_->Error()));
     if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
         throw HostError(path_, "read error: " + SndfileMessage(sf_strerror(file_.get())));
     }
