@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "nodes/node_lifetime.h"
-#include "nodes/value_accessors.h"
 #include "plugin_under_test.h"
+#include "saved_parameters.h"
 #include "support/scratch_space.h"
 
 namespace sorvanta::testing {
@@ -39,22 +38,6 @@ StoredValue Query(const std::string& path, const char* name)
     return value;
 }
 
-// The parameters a record saves, in the node store.
-std::vector<std::uint32_t> SavedParameters(const EffectSettings* settings)
-{
-    OwnedXmlNode node = MakeXmlNode("Preset");
-    EXPECT_EQ(Plugin().SavePresetXml(node.get(), settings), 1);
-    std::vector<std::uint32_t> values(4);
-    const char* names[] = {"DryOut", "ExVol", "Delay", "FacFading"};
-    for (std::size_t i = 0; i < 4; ++i) GetDwordValue(*node, names[i], values[i]);
-    return values;
-}
-
-struct Record {
-    EffectSettings* settings = nullptr;
-    ~Record() { Plugin().Free(settings); }
-};
-
 TEST(PresetRegistry, RootKeyConstantsAreThePlatforms)
 {
     EXPECT_EQ(SORVANTA_KEY_CLASSES_ROOT, AsKey(HKEY_CLASSES_ROOT));
@@ -67,7 +50,7 @@ TEST(PresetRegistry, RootKeyConstantsAreThePlatforms)
 TEST(PresetRegistry, SavedAsUntypedValuesOfFourLittleEndianBytes)
 {
     ScratchRegistryKey key;
-    Record record;
+    OwnedRecord record;
     ASSERT_EQ(Plugin().Initialize(nullptr, nullptr, nullptr, &record.settings), 1);
     ASSERT_EQ(Plugin().SavePreset(nullptr, key.Path(), SORVANTA_KEY_CURRENT_USER, record.settings), 1);
     const std::pair<const char*, std::vector<BYTE>> expected[] = {
@@ -94,9 +77,9 @@ TEST(PresetRegistry, ValuesThatOtherProgramsSet)
     RegSetValueExA(opened, "Delay", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&delay), 8);
     RegSetValueExA(opened, "FacFading", 0, REG_NONE, reinterpret_cast<const BYTE*>(&minusTen), 4);
 
-    Record record;
+    OwnedRecord record;
     ASSERT_EQ(Plugin().Initialize(nullptr, key.Path(), SORVANTA_KEY_CURRENT_USER, &record.settings), 1);
-    EXPECT_EQ(SavedParameters(record.settings), (std::vector<std::uint32_t>{40, 0x21, 6, minusTen}));
+    EXPECT_EQ(SavedParameters(record.settings), (StoredParameters{40, 0x21, 6, minusTen}));
 
     // An open key serves as the parent as well as a root key does.
     ASSERT_EQ(Plugin().SavePreset(nullptr, "Below", AsKey(opened), record.settings), 1);
@@ -107,7 +90,7 @@ TEST(PresetRegistry, ValuesThatOtherProgramsSet)
 TEST(PresetRegistry, NoSubKeyUnderAVolatileOrDeletedParent)
 {
     ScratchRegistryKey key;
-    Record record;
+    OwnedRecord record;
     ASSERT_EQ(Plugin().Initialize(nullptr, nullptr, nullptr, &record.settings), 1);
 
     HKEY volatileKey = nullptr;
@@ -123,7 +106,7 @@ TEST(PresetRegistry, NoSubKeyUnderAVolatileOrDeletedParent)
     ASSERT_EQ(RegDeleteKeyA(volatileKey, "Gone"), ERROR_SUCCESS);
     EXPECT_EQ(Plugin().SavePreset(nullptr, "Preset", AsKey(deleted), record.settings), 0);
     EXPECT_EQ(Plugin().LoadPreset(nullptr, "Preset", AsKey(deleted), record.settings), 1);
-    EXPECT_EQ(SavedParameters(record.settings), (std::vector<std::uint32_t>{50, 80, 6, 90}));
+    EXPECT_EQ(SavedParameters(record.settings), (StoredParameters{50, 80, 6, 90}));
     RegCloseKey(deleted);
     RegCloseKey(volatileKey);
 }
