@@ -9,6 +9,7 @@
 #include "host/host_error.h"
 #include "host/output_format.h"
 #include "host/plugin_binding.h"
+#include "host/presets.h"
 #include "host/processing_loop.h"
 #include "host/progress_line.h"
 #include "host/sample_encoding.h"
@@ -51,9 +52,12 @@ void RunProcess(const Options& options)
     const bool widenMono = input.channels == 1 && options.stereo;
     const int streamChannels = widenMono ? 2 : input.channels;
     const SoundFormat output = ChooseOutputFormat(input, streamChannels, options.output, options.encoding);
+    if (options.savePresetFile) throw UsageError("--save-preset belongs to the preset command");
 
     const Plugin plugin(PluginPath(options.pluginPath));
-    const auto effect = Effect::FromDefaults(plugin);
+    const auto effect = CreateEffect(plugin, options, [&](const std::string& note) {
+        if (!options.quiet) std::fprintf(stderr, "sorvanta: %s\n", note.c_str());
+    });
 
     if (input.channels == 1 && !options.stereo && !options.quiet) {
         std::fprintf(stderr, "sorvanta: %s: mono input passes through unchanged; add --stereo to widen it\n",
