@@ -9,6 +9,7 @@ namespace sorvanta::host {
 
 void RunPreset(const Options& options)
 {
+    // Everything about the target is settled before anything is read.
     std::string saveSection;
     if (options.savePresetFile && PresetFormatOf(*options.savePresetFile) == PresetFormat::Ini) {
         if (options.saveSection) {
@@ -27,15 +28,15 @@ void RunPreset(const Options& options)
         if (!options.quiet) std::fprintf(stderr, "sorvanta: %s\n", note.c_str());
     });
 
+    if (options.savePresetFile) {
+        SavePresetFile(*effect, *options.savePresetFile, saveSection);
+        if (!options.quiet) std::fprintf(stderr, "sorvanta: wrote %s\n", options.savePresetFile->c_str());
+    }
+
     // What the plug-in holds, as it would save it.
     const auto values = SavedValues(*effect);
     for (std::size_t i = 0; i < kParameterCount; ++i) {
         std::printf("%-10s %d %s\n", kParameters[i].name, values[i], kParameters[i].unit);
-    }
-
-    if (options.savePresetFile) {
-        SavePresetFile(*effect, *options.savePresetFile, saveSection);
-        if (!options.quiet) std::fprintf(stderr, "sorvanta: wrote %s\n", options.savePresetFile->c_str());
     }
 }
 

@@ -43,6 +43,7 @@ std::string Summary(const std::string& path, const SoundFormat& format, std::uin
 
 void RunProcess(const Options& options)
 {
+    if (options.savePresetFile) throw UsageError("--save-preset belongs to the preset command");
     SoundReader reader(options.input);
     const SoundFormat input = reader.Format();
     if (input.channels > 2) {
@@ -52,7 +53,6 @@ void RunProcess(const Options& options)
     const bool widenMono = input.channels == 1 && options.stereo;
     const int streamChannels = widenMono ? 2 : input.channels;
     const SoundFormat output = ChooseOutputFormat(input, streamChannels, options.output, options.encoding);
-    if (options.savePresetFile) throw UsageError("--save-preset belongs to the preset command");
 
     const Plugin plugin(PluginPath(options.pluginPath));
     const auto effect = CreateEffect(plugin, options, [&](const std::string& note) {
