@@ -25,10 +25,9 @@ struct PluginExports {
     decltype(&::ProcessStream) processStream = nullptr;
     // The preset exports beyond Initialize; null when the library lacks
     // them, which matters only to the commands that use presets.
-    int(SORVANTA_CALL* initializeXml)(XmlNode* node, EffectSettings** settings) = nullptr;
-    int(SORVANTA_CALL* savePreset)(const char* iniFile, const char* section, SorvantaKey parentKey,
-                                   EffectSettings* settings) = nullptr;
-    int(SORVANTA_CALL* savePresetXml)(XmlNode* node, EffectSettings* settings) = nullptr;
+    decltype(&::InitializeXml) initializeXml = nullptr;
+    decltype(&::SavePreset) savePreset = nullptr;
+    decltype(&::SavePresetXml) savePresetXml = nullptr;
 };
 
 // Where the plug-in is looked for: `requested` (--plugin) when given, else
