@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/host_error.h"
 #include "host/ini_text.h"
@@ -27,6 +28,26 @@ std::string ChildNames(const XmlNode& node)
         names += std::string(names.empty() ? "" : " ") + TextOf(AsXmlNode(child)->name);
     }
     return names;
+}
+
+// A text with what `refuse` throws for it, and the message it must start with.
+struct Refusal {
+    const char* text;
+    const char* message;
+};
+
+template <typename Refuse>
+void ExpectRefusals(const std::vector<Refusal>& cases, Refuse refuse)
+{
+    for (const Refusal& c : cases) {
+        try {
+            refuse(c.text);
+            ADD_FAILURE() << "accepted '" << c.text << "'";
+        } catch (const HostError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+            EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos) << error.what();
+        }
+    }
 }
 
 TEST(XmlTree, ElementsBecomeNodesAndAttributesAttributesInDocumentOrder)
@@ -68,26 +89,16 @@ TEST(XmlTree, WritingAndReadingBackKeepsTheTree)
 
 TEST(XmlTree, BrokenDocumentsNameTheFileAndTheLine)
 {
-    const struct {
-        const char* text;
-        const char* message;
-    } cases[] = {
-        {"<Preset>\n  <DryOut Value=\"90\">\n</Preset>\n", "p.xml: malformed XML at line 3: start-end tags mismatch"},
-        {"<Preset>\n  <DryOut Value=90/>\n</Preset>", "p.xml: malformed XML at line 2: "},
-        {"<Preset><DryOut Value=\"90\"/>", "p.xml: malformed XML at line 1: "},
-        {"", "p.xml: not an XML preset: it has no element"},
-        {"<!-- only a comment -->\n", "p.xml: not an XML preset: it has no element"},
-        {"[Wide]\nDryOut=90\n", "p.xml: "},
-    };
-    for (const auto& c : cases) {
-        try {
-            ParseXmlTree(c.text, "p.xml");
-            ADD_FAILURE() << "accepted: " << c.text;
-        } catch (const HostError& error) {
-            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
-            EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos) << error.what();
-        }
-    }
+    ExpectRefusals(
+        {
+            {"<Preset>\n  <DryOut Value=\"90\">\n</Preset>\n", "p.xml: malformed XML at line 3: start-end tags mismatch"},
+            {"<Preset>\n  <DryOut Value=90/>\n</Preset>", "p.xml: malformed XML at line 2: "},
+            {"<Preset><DryOut Value=\"90\"/>", "p.xml: malformed XML at line 1: "},
+            {"", "p.xml: not an XML preset: it has no element"},
+            {"<!-- only a comment -->\n", "p.xml: not an XML preset: it has no element"},
+            {"[Wide]\nDryOut=90\n", "p.xml: "},
+        },
+        [](const char* text) { ParseXmlTree(text, "p.xml"); });
 }
 
 TEST(IniText, SectionsAndKeysMatchInAnyCaseAndTheFirstWins)
@@ -124,27 +135,18 @@ TEST(PresetValues, StoredTextsMustBeWholeNumbersOfThirtyTwoBits)
     EXPECT_EQ(ParseStoredValue(" +7\t", delay, "f"), 7);
     EXPECT_EQ(ParseStoredValue("2147483647", delay, "f"), 2147483647);
     EXPECT_EQ(ParseStoredValue("-2147483648", delay, "f"), -2147483647 - 1);
-    const struct {
-        const char* text;
-        const char* message;
-    } refused[] = {
-        {"", "f: Delay is '', not a whole number"},
-        {"abc", "f: Delay is 'abc', not a whole number"},
-        {"12ms", "f: Delay is '12ms', not a whole number"},
-        {"1.5", "f: Delay is '1.5', not a whole number"},
-        {"0x10", "f: Delay is '0x10', not a whole number"},
-        {"+-3", "f: Delay is '+-3', not a whole number"},
-        {"2147483648", "f: Delay is '2147483648', out of range"},
-        {"-99999999999999999999999", "f: Delay is '-99999999999999999999999', out of range"},
-    };
-    for (const auto& c : refused) {
-        try {
-            ParseStoredValue(c.text, delay, "f");
-            ADD_FAILURE() << "accepted '" << c.text << "'";
-        } catch (const HostError& error) {
-            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
-        }
-    }
+    ExpectRefusals(
+        {
+            {"", "f: Delay is '', not a whole number"},
+            {"abc", "f: Delay is 'abc', not a whole number"},
+            {"12ms", "f: Delay is '12ms', not a whole number"},
+            {"1.5", "f: Delay is '1.5', not a whole number"},
+            {"0x10", "f: Delay is '0x10', not a whole number"},
+            {"+-3", "f: Delay is '+-3', not a whole number"},
+            {"2147483648", "f: Delay is '2147483648', out of range"},
+            {"-99999999999999999999999", "f: Delay is '-99999999999999999999999', out of range"},
+        },
+        [&](const char* text) { ParseStoredValue(text, delay, "f"); });
 }
 
 TEST(PresetValues, OptionsTakeWholeNumbersWithinTheSettingsWindowsRanges)

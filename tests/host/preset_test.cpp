@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -199,12 +200,19 @@ struct BrokenCase {
     std::vector<std::string> arguments;  // "DIR/" stands for the directory
     int exitCode;
     std::vector<std::string> mentions;   // "DIR/" likewise
-    bool limitMemory = false;
+    bool littleMemory = false;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SORVANTA_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SORVANTA_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // Caps the address space of this process and of those it starts while it
-// lives, so that a delay line too long to allocate is one on any machine,
-// however much memory it has and however freely it promises more.
+// lives.
 class AddressSpaceLimit {
 public:
     explicit AddressSpaceLimit(rlim_t bytes)
@@ -221,6 +229,32 @@ public:
 private:
     rlimit saved_{};
 };
+
+// Runs the host with allocations beyond a gigabyte or two failing, so that
+// a delay line too long to allocate is one on any machine, however much
+// memory it has and however freely it promises more.
+HostResult RunWithLittleMemory(const std::vector<std::string>& arguments)
+{
+#if defined(SORVANTA_UNDER_ADDRESS_SANITIZER)
+    // The sanitizer reserves far more address space than any cap allows,
+    // and caps allocations itself.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    HostResult run = RunHost(arguments, {std::string("ASAN_OPTIONS=") + (options != nullptr ? std::string(options) + ":" : "") +
+                                         "allocator_may_return_null=1:max_allocation_size_mb=1024"});
+    // Its warning about the refused allocation is not the host's.
+    std::string err;
+    for (std::size_t start = 0; start < run.err.size();) {
+        const std::size_t end = std::min(run.err.find('\n', start), run.err.size() - 1) + 1;
+        if (run.err.compare(start, 2, "==") != 0) err += run.err.substr(start, end - start);
+        start = end;
+    }
+    run.err = err;
+    return run;
+#else
+    const AddressSpaceLimit limit(rlim_t{2} << 30);
+    return RunHost(arguments);
+#endif
+}
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
@@ -242,13 +276,8 @@ TEST_P(BrokenPreset, OneLineNamingTheProblemAndNothingWritten)
     WriteSound(dir.File("in.wav"), StereoNoise());
     const auto before = dir.Snapshot();
 
-    HostResult run;
-    if (c.limitMemory) {
-        const AddressSpaceLimit limit(rlim_t{2} << 30);
-        run = RunHost(InDirectory(c.arguments, dir));
-    } else {
-        run = RunHost(InDirectory(c.arguments, dir));
-    }
+    const std::vector<std::string> arguments = InDirectory(c.arguments, dir);
+    const HostResult run = c.littleMemory ? RunWithLittleMemory(arguments) : RunHost(arguments);
 
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.out, "");
