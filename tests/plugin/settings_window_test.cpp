@@ -2,9 +2,10 @@
 // scroll messages and by keyboard input, watched through the record and
 // the parent's message queue.
 //
-// The records are made here from the plug-in's own record type, so the
+// Most records are made here from the plug-in's own record type, so the
 // test reads the window's writes exactly; the window in the DLL reaches
-// them only through CreateSettingsWindow.
+// them only through CreateSettingsWindow. One test goes through the exports
+// alone, as a host does.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -15,6 +16,7 @@
 #include "plugin/effect_settings.h"
 #include "plugin/parameters.h"
 #include "plugin_under_test.h"
+#include "support/scratch_space.h"
 
 namespace sorvanta::testing {
 namespace {
@@ -270,6 +272,22 @@ TEST(SettingsWindow, TwoWindowsOnTwoRecordsStayApart)
     EXPECT_EQ(Text(other.dialog, kDryLabel), "50 %");
     DestroyWindow(one.dialog);
     DestroyWindow(other.dialog);
+}
+
+TEST(SettingsWindow, AHostFindsTheWritesInASavedPreset)
+{
+    Effect effect;
+    OpenWindow open(effect.get());
+    ASSERT_NE(open.dialog, nullptr);
+    const HWND slider = GetDlgItem(open.dialog, kDrySlider);
+    SendMessageA(slider, TBM_SETPOS, TRUE, 10);
+    SendMessageA(open.dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 10), reinterpret_cast<LPARAM>(slider));
+    EXPECT_EQ(Pump(open.parent.get()).size(), 1u);
+
+    ScratchDirectory directory;
+    const std::string saved = directory.File("saved.ini");
+    ASSERT_EQ(Plugin().SavePreset(saved.c_str(), "Preset", nullptr, effect.get()), 1);
+    EXPECT_EQ(FileText(saved), "[Preset]\r\nDryOut=10\r\nExVol=80\r\nDelay=6\r\nFacFading=90\r\n");
 }
 
 TEST(SettingsWindow, GoesWithItsParentAndNeedsOne)
