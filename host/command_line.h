@@ -1,5 +1,6 @@
-// What the user asked for, parsed from argv. The options are a table (see
-// command_line.cpp), so a new option is one row there plus a field here.
+// What the user asked for, parsed from argv with CLI11 (see
+// command_line.cpp): a new option is a field here and one add_option call
+// in the group it belongs to there; a new command is a row of kCommands.
 #pragma once
 
 #include <optional>
@@ -23,7 +24,9 @@ struct Options {
 };
 
 // Parses the arguments after the program name. Options may stand before,
-// between or after the operands; "--" ends them. Throws UsageError.
+// between or after the command and its operands; "--" ends them. --help
+// and --version win over everything else wrong on the line. Throws
+// UsageError.
 Options ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text --help prints.

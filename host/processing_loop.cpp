@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <exception>
+#include <type_traits>
 #include <vector>
 
 #include "host/host_error.h"
+#include "host/sample_conversion.h"
 
 namespace sorvanta::host {
 namespace {
 
-// The callback's side: reads the file in the plug-in's pull sizes and
-// spreads the frames over the arrays of the block it is handed, which for
-// a chunk is a window into the host's arrays, not the host's block.
+// The callback's side: reads the file a host block at a time in its
+// stored sample type and hands out the frames in the plug-in's pull sizes,
+// converted and spread over the arrays of the block it is handed, which
+// for a chunk is a window into the host's arrays, not the host's block.
+template <typename Stored>
 class FileSource {
 public:
     FileSource(SoundReader& reader, std::size_t capacityFrames)
@@ -19,7 +23,7 @@ public:
           channels_(reader.Format().channels),
           toUnit_(reader.ToUnitScale()),
           capacityFrames_(capacityFrames),
-          interleaved_(capacityFrames * static_cast<std::size_t>(channels_))
+          stored_(capacityFrames * static_cast<std::size_t>(channels_))
     {
     }
 
@@ -38,15 +42,21 @@ public:
 private:
     std::uint32_t Fill(SampleBlock& block) noexcept
     {
-        if (failure_) return 0;
         std::uint32_t filled = 0;
         try {
             while (filled < block.count) {
-                const std::size_t wanted = std::min<std::size_t>(block.count - filled, capacityFrames_);
-                const std::size_t got = reader_.Read(interleaved_.data(), wanted);
-                Spread(got, block.left + filled, block.right != nullptr ? block.right + filled : nullptr);
-                filled += static_cast<std::uint32_t>(got);
-                if (got < wanted) break;
+                if (next_ == available_) {
+                    if (ended_ || failure_) break;
+                    available_ = reader_.Read(stored_.data(), capacityFrames_);
+                    next_ = 0;
+                    ended_ = available_ < capacityFrames_;
+                    if (available_ == 0) break;
+                }
+                const std::size_t take = std::min<std::size_t>(block.count - filled, available_ - next_);
+                Deinterleave(stored_.data() + next_ * static_cast<std::size_t>(channels_), take, channels_, toUnit_,
+                             block.left + filled, block.right != nullptr ? block.right + filled : nullptr);
+                next_ += take;
+                filled += static_cast<std::uint32_t>(take);
             }
         } catch (...) {
             failure_ = std::current_exception();
@@ -54,64 +64,43 @@ private:
         return filled;
     }
 
-    void Spread(std::size_t frames, double* left, double* right) const
-    {
-        const double* in = interleaved_.data();
-        const double scale = toUnit_;
-        if (channels_ == 2 && right != nullptr) {
-            for (std::size_t i = 0; i < frames; ++i) {
-                left[i] = in[2 * i] * scale;
-                right[i] = in[2 * i + 1] * scale;
-            }
-        } else if (right != nullptr) {
-            for (std::size_t i = 0; i < frames; ++i) left[i] = right[i] = in[i] * scale;
-        } else {
-            const std::size_t stride = static_cast<std::size_t>(channels_);
-            for (std::size_t i = 0; i < frames; ++i) left[i] = in[stride * i] * scale;
-        }
-    }
-
     SoundReader& reader_;
     const int channels_;
     const double toUnit_;
     const std::size_t capacityFrames_;
-    std::vector<double> interleaved_;
+    std::vector<Stored> stored_;
+    std::size_t available_ = 0;  // frames in stored_
+    std::size_t next_ = 0;       // the first of them not handed out yet
+    bool ended_ = false;
     std::exception_ptr failure_;
 };
 
-// Samples for an integer file leave here already rounded: libsndfile's
-// saturating conversion truncates toward minus infinity for most widths,
-// which would bias every sample by half a step.
-//
-// Adding and subtracting 1.5 * 2^52 rounds to the nearest integer, ties to
-// even, for any magnitude below 2^51; larger values lie far beyond every
-// integer full scale and saturate when written either way.
-double RoundToInteger(double value)
-{
-    constexpr double kRoundingShift = 6755399441055744.0;
-    return (value + kRoundingShift) - kRoundingShift;
-}
-
-struct Identity {
-    double operator()(double value) const { return value; }
-};
-struct Nearest {
-    double operator()(double value) const { return RoundToInteger(value); }
-};
-
-template <typename Rounding>
-void Interleave(std::size_t frames, const double* left, const double* right, double scale, double* out,
-                Rounding round)
-{
-    if (right != nullptr) {
-        for (std::size_t i = 0; i < frames; ++i) {
-            out[2 * i] = round(left[i] * scale);
-            out[2 * i + 1] = round(right[i] * scale);
-        }
-    } else {
-        for (std::size_t i = 0; i < frames; ++i) out[i] = round(left[i] * scale);
+// Turns each block the plug-in returns into the output file's type.
+template <typename Stored>
+class FileSink {
+public:
+    FileSink(SoundWriter& writer, int channels)
+        : writer_(writer), stored_(kHostBlockFrames * static_cast<std::size_t>(channels))
+    {
     }
-}
+
+    void Write(std::size_t frames, const double* left, const double* right)
+    {
+        if constexpr (std::is_integral_v<Stored>) {
+            nonFinite_ += InterleaveIntegers(frames, left, right, writer_.Quantiser(), stored_.data());
+        } else {
+            InterleaveFloats(frames, left, right, stored_.data());
+        }
+        writer_.Write(stored_.data(), frames);
+    }
+
+    std::uint64_t NonFinite() const { return nonFinite_; }
+
+private:
+    SoundWriter& writer_;
+    std::vector<Stored> stored_;
+    std::uint64_t nonFinite_ = 0;
+};
 
 // Closes the stream on every way out, before the source it points at goes.
 class OpenStreamGuard {
@@ -125,22 +114,20 @@ private:
     Effect& effect_;
 };
 
-} // namespace
-
-std::uint64_t RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
-                        const std::function<void(std::uint64_t)>& onProgress)
+template <typename In, typename Out>
+StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
+                    const std::function<void(std::uint64_t)>& onProgress)
 {
     const bool stereo = streamChannels == 2;
     std::vector<double> left(kHostBlockFrames);
     std::vector<double> right(stereo ? kHostBlockFrames : 0);
-    std::vector<double> out(kHostBlockFrames * static_cast<std::size_t>(streamChannels));
-    const double fromUnit = writer.FromUnitScale();
+    FileSink<Out> sink(writer, streamChannels);
 
-    FileSource source(reader, kHostBlockFrames);
-    effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource::Pull, &source);
+    FileSource<In> source(reader, kHostBlockFrames);
+    effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);
 
-    std::uint64_t written = 0;
+    StreamResult result;
     for (;;) {
         SampleBlock block{kHostBlockFrames, left.data(), stereo ? right.data() : nullptr};
         const std::uint32_t processed = effect.Process(block);
@@ -148,19 +135,39 @@ std::uint64_t RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer
         if (processed > kHostBlockFrames) {
             throw HostError(effect.LibraryPath(), "the plug-in reported more samples than it was asked for");
         }
-        const double* rightOut = stereo ? right.data() : nullptr;
-        if (writer.TakesIntegers()) {
-            Interleave(processed, left.data(), rightOut, fromUnit, out.data(), Nearest{});
-        } else {
-            Interleave(processed, left.data(), rightOut, fromUnit, out.data(), Identity{});
-        }
-        writer.Write(out.data(), processed);
-        written += processed;
-        if (onProgress) onProgress(written);
+        sink.Write(processed, left.data(), stereo ? right.data() : nullptr);
+        result.frames += processed;
+        if (onProgress) onProgress(result.frames);
         // A short count is the end of the input.
         if (processed < kHostBlockFrames) break;
     }
-    return written;
+    result.nonFiniteSamples = sink.NonFinite();
+    return result;
+}
+
+// Calls `run` with a value of the C++ type that carries `type`.
+template <typename Run>
+StreamResult WithStoredType(SampleType type, Run&& run)
+{
+    switch (type) {
+    case SampleType::Short: return run(short{});
+    case SampleType::Int: return run(int{});
+    case SampleType::Float: return run(float{});
+    case SampleType::Double: break;
+    }
+    return run(double{});
+}
+
+} // namespace
+
+StreamResult RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
+                       const std::function<void(std::uint64_t)>& onProgress)
+{
+    return WithStoredType(reader.Type(), [&](auto in) {
+        return WithStoredType(writer.Type(), [&](auto out) {
+            return Stream<decltype(in), decltype(out)>(effect, reader, writer, streamChannels, onProgress);
+        });
+    });
 }
 
 } // namespace sorvanta::host

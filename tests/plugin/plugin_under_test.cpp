@@ -24,6 +24,10 @@ struct LoadedPlugin {
         };
         bind(exports.PlugInInfo, "PlugInInfo");
         bind(exports.Initialize, "Initialize");
+        bind(exports.InitializeXml, "InitializeXml");
+        bind(exports.LoadPreset, "LoadPreset");
+        bind(exports.SavePreset, "SavePreset");
+        bind(exports.SavePresetXml, "SavePresetXml");
         bind(exports.CopySettings, "CopySettings");
         bind(exports.Free, "Free");
         bind(exports.SetStreamCallBack, "SetStreamCallBack");

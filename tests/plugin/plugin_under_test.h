@@ -18,6 +18,10 @@ namespace sorvanta::testing {
 struct PluginExports {
     int(SORVANTA_CALL* PlugInInfo)(PlugInInfoRecord*);
     int(SORVANTA_CALL* Initialize)(const char*, const char*, SorvantaKey, EffectSettings**);
+    int(SORVANTA_CALL* InitializeXml)(XmlNode*, EffectSettings**);
+    int(SORVANTA_CALL* LoadPreset)(const char*, const char*, SorvantaKey, EffectSettings*);
+    int(SORVANTA_CALL* SavePreset)(const char*, const char*, SorvantaKey, const EffectSettings*);
+    int(SORVANTA_CALL* SavePresetXml)(XmlNode*, const EffectSettings*);
     int(SORVANTA_CALL* CopySettings)(EffectSettings**, const EffectSettings*);
     int(SORVANTA_CALL* Free)(EffectSettings*);
     int(SORVANTA_CALL* SetStreamCallBack)(StreamCallback, void*, EffectSettings*);
