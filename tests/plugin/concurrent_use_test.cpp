@@ -1,17 +1,19 @@
 // A record in use from several threads at once, as a host drives it: one
 // thread streams through ProcessStream without pause while another moves
-// the settings window's sliders. Nothing may race, and every output sample
-// must be the mix of whole control values, each one a value that some
-// writer stored.
+// the settings window's sliders and a third loads presets. Nothing may
+// race, and every output sample must be the mix of whole control values,
+// each one a value that some writer stored.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "plugin/effect_settings.h"
 #include "support/noise.h"
+#include "support/scratch_space.h"
 #include "support/wave_format.h"
 #include "support/whole_readings.h"
 
@@ -55,7 +57,16 @@ void MoveSliders(EffectSettings& settings, const std::vector<std::uint32_t>& dry
     }
 }
 
-TEST(ConcurrentUse, StreamingWhileTheWindowWritesSeesOnlyWholeValues)
+// Preset loads as a host makes them from its own thread, alternating
+// between two presets of the INI store.
+void LoadPresets(EffectSettings& settings, const std::string& iniFile, const std::atomic<bool>& stop)
+{
+    for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+        LoadPreset(iniFile.c_str(), n % 2 == 0 ? "Near" : "Far", nullptr, &settings);
+    }
+}
+
+TEST(ConcurrentUse, StreamingWhileTheWindowAndPresetLoadsWriteSeesOnlyWholeValues)
 {
     // Slider positions: percent, percent and milliseconds (both signs, so
     // the delayed channel keeps changing sides; never 0, so every sample
@@ -63,6 +74,14 @@ TEST(ConcurrentUse, StreamingWhileTheWindowWritesSeesOnlyWholeValues)
     const std::vector<std::uint32_t> dryPercent{100, 37, 250};
     const std::vector<std::uint32_t> exPercent{80, 15, 100};
     const std::vector<std::int32_t> delayMs{kOpeningDelayMs, -9, 40};
+    // The presets: every parameter present, so no load default comes in.
+    ScratchDirectory directory;
+    const std::string presets = directory.File("presets.ini");
+    WriteFileText(presets, "[Near]\nDryOut=55\nExVol=5\nDelay=-3\nFacFading=90\n"
+                           "[Far]\nDryOut=120\nExVol=95\nDelay=250\nFacFading=10\n");
+    const std::vector<std::uint32_t> presetDry{55, 120};
+    const std::vector<std::uint32_t> presetEx{5, 95};
+    const std::vector<std::int32_t> presetDelay{-3, 250};
 
     EffectSettings* settings = nullptr;
     ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
@@ -74,6 +93,7 @@ TEST(ConcurrentUse, StreamingWhileTheWindowWritesSeesOnlyWholeValues)
     std::atomic<bool> stop{false};
     std::thread window(MoveSliders, std::ref(*settings), std::cref(dryPercent), std::cref(exPercent),
                        std::cref(delayMs), std::cref(stop));
+    std::thread host(LoadPresets, std::ref(*settings), std::cref(presets), std::cref(stop));
 
     // Requests of every kind: single samples, whole and cut pulls.
     std::vector<double> outLeft;
@@ -90,14 +110,18 @@ TEST(ConcurrentUse, StreamingWhileTheWindowWritesSeesOnlyWholeValues)
     }
     stop = true;
     window.join();
+    host.join();
     CloseStream(settings);
     Free(settings);
 
     ASSERT_EQ(outLeft.size(), input.left.size());
     ControlValues values;
-    for (const std::uint32_t p : dryPercent) values.dryOut.push_back(FactorFromStored(p));
-    for (const std::uint32_t p : exPercent) values.exVol.push_back(FactorFromStored(p));
+    for (const auto* percents : {&dryPercent, &presetDry})
+        for (const std::uint32_t p : *percents) values.dryOut.push_back(FactorFromStored(p));
+    for (const auto* percents : {&exPercent, &presetEx})
+        for (const std::uint32_t p : *percents) values.exVol.push_back(FactorFromStored(p));
     values.delay = delayMs;
+    values.delay.insert(values.delay.end(), presetDelay.begin(), presetDelay.end());
     std::size_t unexplained = 0;
     for (std::size_t i = 0; i < outLeft.size(); ++i) {
         const double mono = (input.right[i] + input.left[i]) * 0.5;

@@ -12,11 +12,18 @@
 
 #if defined(SORVANTA_LEAK_CHECKER)
 #include <sanitizer/lsan_interface.h>
-#elif !defined(_WIN32)
-#include <malloc.h>
 #endif
 
 namespace sorvanta::testing {
+
+bool HeapProbe::Available()
+{
+#if defined(_WIN32) || defined(SORVANTA_LEAK_CHECKER)
+    return true;
+#else
+    return false;
+#endif
+}
 
 HeapProbe::HeapProbe() : before_(Measure()) {}
 
@@ -33,11 +40,6 @@ HeapProbe::Use HeapProbe::Measure()
         }
     }
     if (status != _HEAPEND) use.problem = "the runtime's heap cannot be walked (status " + std::to_string(status) + ")";
-#elif !defined(SORVANTA_LEAK_CHECKER)
-    // Small blocks and the large ones the C library maps on their own.
-    const struct mallinfo2 info = mallinfo2();
-    use.bytes = info.uordblks + info.hblkhd;
-    use.blocks = info.hblks;
 #endif
     return use;
 }
@@ -46,12 +48,14 @@ std::string HeapProbe::Leaks() const
 {
 #if defined(SORVANTA_LEAK_CHECKER)
     return __lsan_do_recoverable_leak_check() != 0 ? "the leak checker found unreachable blocks (report above)" : "";
-#else
+#elif defined(_WIN32)
     const Use after = Measure();
     if (!before_.problem.empty() || !after.problem.empty()) return before_.problem + after.problem;
     if (after.bytes == before_.bytes && after.blocks == before_.blocks) return "";
     return std::to_string(before_.bytes) + " bytes in " + std::to_string(before_.blocks) + " blocks before, " +
            std::to_string(after.bytes) + " bytes in " + std::to_string(after.blocks) + " blocks after";
+#else
+    return "";
 #endif
 }
 

@@ -1,11 +1,13 @@
-// What the C runtime's heap holds, for checking that a stretch of work
-// gives back everything it took.
+// Whether a stretch of work gives back every block it took from the C
+// runtime's heap.
 //
 //   - Windows (under Wine too): the runtime DLL's heap, which the plug-in,
-//     its C++ allocator and the host all use, walked block by block.
-//   - Native: the C library's count of bytes in use; under
-//     AddressSanitizer, whose allocator keeps no such count, its leak
-//     checker instead.
+//     its C++ allocator and the host all use, walked block by block before
+//     and after.
+//   - Native under AddressSanitizer: its leak checker, which finds every
+//     block that nothing points to any more.
+//   - Plain native builds cannot tell: the C library keeps freed small
+//     blocks in per-thread caches that its statistics count as in use.
 #pragma once
 
 #include <cstddef>
@@ -15,12 +17,12 @@ namespace sorvanta::testing {
 
 class HeapProbe {
 public:
+    static bool Available();
+
     // Takes the heap's state now.
     HeapProbe();
 
-    // Empty when the heap holds what it held at construction (or, under
-    // the leak checker, when nothing allocated is unreachable); else what
-    // differs.
+    // Empty when nothing was left behind since construction; else what was.
     std::string Leaks() const;
 
 private:
