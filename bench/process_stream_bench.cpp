@@ -1,19 +1,21 @@
-// ProcessStream throughput next to the memory limit.
+// ProcessStream throughput next to the memory limit, natively.
 //
 // Both benchmarks make the same pulls through the same callback on the same
-// 10000-frame stereo block (44.1 kHz, Delay 6 ms, the built-in settings).
-// "Baseline" then only reads and writes every sample once; "ProcessStream"
-// is the plug-in, loaded through its exports by the command-line host's
-// own binding. At the end
-// the ratio of their rates is printed: the target is at least 0.5.
+// 10000-frame stereo block (bench/stream_workload.h). "Baseline" then only
+// reads and writes every sample once; "ProcessStream" is the plug-in,
+// loaded through its exports by the command-line host's own binding, with
+// its output checked against the model of the mix before it is timed.
+// Unless told otherwise the two run as 9 repetitions in random interleaving,
+// and at the end the ratio of their median rates is printed: the target is
+// at least 0.5.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/stream_workload.h"
 #include "host/host_error.h"
 #include "host/plugin_binding.h"
 #include "include/sorvanta.h"
@@ -21,57 +23,14 @@
 
 namespace {
 
-constexpr std::uint32_t kFrames = 10000;     // per ProcessStream call
-constexpr std::uint32_t kRate = 44100;       // Hz
-constexpr std::uint32_t kPullLimit = 4096;   // samples per callback call
-
-// The host's side: fills each pull from a prepared stretch of input.
-struct Source {
-    std::vector<double> left = std::vector<double>(kPullLimit);
-    std::vector<double> right = std::vector<double>(kPullLimit);
-
-    Source()
-    {
-        for (std::uint32_t i = 0; i < kPullLimit; ++i) {
-            left[i] = 0.5 * static_cast<double>(i % 97) / 97.0;
-            right[i] = -0.25 * static_cast<double>(i % 89) / 89.0;
-        }
-    }
-
-    static std::uint32_t SORVANTA_CALL Fill(void* data, SampleBlock* block)
-    {
-        const auto& self = *static_cast<Source*>(data);
-        std::copy_n(self.left.data(), block->count, block->left);
-        std::copy_n(self.right.data(), block->count, block->right);
-        return block->count;
-    }
-};
-
-struct HostArrays {
-    std::vector<double> left = std::vector<double>(kFrames);
-    std::vector<double> right = std::vector<double>(kFrames);
-    SampleBlock block{kFrames, left.data(), right.data()};
-};
+using namespace sorvanta::bench;
 
 void Baseline(benchmark::State& state)
 {
     Source source;
     HostArrays host;
     for (auto _ : state) {
-        for (std::uint32_t done = 0; done < kFrames;) {
-            const std::uint32_t count = std::min(kFrames - done, kPullLimit);
-            SampleBlock piece{count, host.left.data() + done, host.right.data() + done};
-            const std::uint32_t n = Source::Fill(&source, &piece);
-            double* left = piece.left;
-            double* right = piece.right;
-            for (std::uint32_t i = 0; i < n; ++i) {
-                const double l = left[i];
-                const double r = right[i];
-                left[i] = r;
-                right[i] = l;
-            }
-            done += n;
-        }
+        PlainPass(source, host);
         benchmark::DoNotOptimize(host.left.data());
         benchmark::ClobberMemory();
     }
@@ -86,6 +45,13 @@ void ProcessStream(benchmark::State& state)
         Source source;
         HostArrays host;
         effect->OpenStream(2, kRate, &Source::Fill, &source);
+        sorvanta::testing::ReferenceWidener model(kDelaySamples);
+        for (int block = 0; block < 3; ++block) {
+            if (effect->Process(host.block) != kFrames || FirstDifferenceFromTheMix(source, host, model) != kFrames) {
+                state.SkipWithError("the output is not the mix");
+                return;
+            }
+        }
         for (auto _ : state) {
             if (effect->Process(host.block) != kFrames) state.SkipWithError("short block");
             benchmark::ClobberMemory();
@@ -134,7 +100,16 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Alternating repetitions unless the command line says otherwise: only
+    // rates from the same run can be compared on a shared machine.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=9";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions, interleaving});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -8,6 +8,7 @@
 #include "host/signal_measurement.h"
 #include "host/sound_file.h"
 #include "host/whole_file_output.h"
+#include "sorvanta_identity.h"
 
 namespace sorvanta::host {
 
@@ -32,7 +33,7 @@ void RunAnalyze(const Options& options)
         analysis::ReportEntry entry;
         entry.input = options.input;
         entry.measuredInput = measured;
-        report->Finish(analysis::RenderReport({entry}, SORVANTA_VERSION_TEXT));
+        report->Finish(analysis::RenderReport({entry}, SORVANTA_VERSION));
     }
 }
 

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "host/preset_parameters.h"
 #include "host/sample_encoding.h"
 
 namespace sorvanta::host {
 
-enum class Command { Process, Analyze, Info, Help, Version };
+enum class Command { Process, Analyze, Preset, Info, Help, Version };
 
 struct Options {
     Command command = Command::Process;  // --help and --version replace it
@@ -26,6 +27,11 @@ struct Options {
     std::optional<std::string> reportPath;       // --report
     std::optional<std::string> plotPath;         // --plot
     bool dither = false;                         // --dither
+    std::optional<std::string> presetFile;    // --preset
+    std::optional<std::string> section;       // --section
+    ParameterValues parameters;               // --dry-out, --ex-vol, --delay (never FacFading)
+    std::optional<std::string> savePresetFile;  // --save-preset
+    std::optional<std::string> saveSection;     // --save-section
     std::optional<std::string> pluginPath;    // --plugin
     bool stereo = false;                      // --stereo
     std::optional<SampleEncoding> encoding;   // --encoding

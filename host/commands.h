@@ -14,6 +14,9 @@ int RunProcess(const Options& options);
 // sorvanta analyze FILE
 void RunAnalyze(const Options& options);
 
+// sorvanta preset
+void RunPreset(const Options& options);
+
 // sorvanta info
 void RunInfo(const Options& options);
 

@@ -12,7 +12,7 @@
 namespace sorvanta::host {
 namespace {
 
-constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The handler may only touch what is async-signal-safe: fixed buffers and
 // lock-free flags. A slot's path is written only while its flag is clear,

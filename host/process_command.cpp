@@ -15,12 +15,14 @@
 #include "host/host_error.h"
 #include "host/output_format.h"
 #include "host/plugin_binding.h"
+#include "host/presets.h"
 #include "host/processing_loop.h"
 #include "host/sample_encoding.h"
 #include "host/signal_measurement.h"
 #include "host/sound_file.h"
 #include "host/staged_output.h"
 #include "host/whole_file_output.h"
+#include "sorvanta_identity.h"
 
 namespace sorvanta::host {
 namespace {
@@ -76,17 +78,19 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     SoundReader reader(inputPath);
     const SoundFormat input = reader.Format();
     if (input.channels > 2) {
-        throw HostError(inputPath,
+        throw HostError(reader.Path(),
                         "has " + std::to_string(input.channels) + " channels; only mono and stereo are supported");
     }
     const bool widenMono = input.channels == 1 && options.stereo;
     const int streamChannels = widenMono ? 2 : input.channels;
     const SoundFormat output = ChooseOutputFormat(input, streamChannels, outputPath, options.encoding);
-    const auto effect = Effect::FromDefaults(plugin);
+    const auto effect = CreateEffect(plugin, options, [&](const std::string& note) {
+        result.notices.push_back("sorvanta: " + note);
+    });
 
     if (input.channels == 1 && !options.stereo) {
-        result.notices.push_back("sorvanta: " + inputPath +
-                               ": mono input passes through unchanged; add --stereo to widen it");
+        result.notices.push_back("sorvanta: " + reader.Path() +
+                                 ": mono input passes through unchanged; add --stereo to widen it");
     }
     StreamOptions stream;
     stream.dither = options.dither && LosesBits(input, output);
@@ -103,10 +107,10 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     // Declared in this order so that an error closes the writer before the
     // staged file is removed.
     StagedOutput staged(outputPath);
-    SoundWriter writer(staged.Descriptor(), outputPath, output);
+    SoundWriter writer(staged.Descriptor(), staged.Name(), output);
     writer.SetTags(reader.Tags());
     const auto progress = showProgress ? MaybeProgressLine(options.quiet, reader) : nullptr;
-    const std::uint64_t frames = RunEffect(
+    const StreamResult streamed = RunEffect(
         *effect, reader, writer, streamChannels,
         [&](std::uint64_t done) {
             if (progress) progress->Update(done);
@@ -116,12 +120,23 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     writer.Close();
     staged.Commit();
 
-    result.wrote = WroteLine(outputPath, output, frames);
+    result.wrote = WroteLine(staged.Name(), output, streamed.frames);
+    if (reader.Truncated()) {
+        result.warnings.push_back("sorvanta: " + reader.Path() +
+                                  ": warning: the input is truncated (its header promises more audio than the file "
+                                  "holds); processed what is there");
+    }
+    if (streamed.nonFiniteSamples > 0) {
+        result.warnings.push_back("sorvanta: " + staged.Name() + ": warning: " +
+                                  std::to_string(streamed.nonFiniteSamples) + " non-finite sample" +
+                                  (streamed.nonFiniteSamples == 1 ? "" : "s") + " (NaN or infinity) written as 0");
+    }
     if (measure) {
         const auto in = result.input->Figures();
         const auto out = result.output->Figures();
-        for (const auto& warning : analysis::Warnings(in, out, writer.TakesIntegers())) {
-            const std::string& subject = warning.about == analysis::Warning::About::Input ? inputPath : outputPath;
+        for (const auto& warning : analysis::Warnings(in, out, IntegerFullScale(output.format).has_value())) {
+            const std::string& subject =
+                warning.about == analysis::Warning::About::Input ? reader.Path() : staged.Name();
             result.warnings.push_back("sorvanta: " + subject + ": warning: " + warning.text);
             result.entry.warnings.push_back(warning.text);
         }
@@ -162,7 +177,7 @@ int RunSingle(const Options& options)
         plot->Finish(RenderPicture({{"input: " + BaseName(options.input), file.input.get()},
                                     {"output: " + BaseName(options.output), file.output.get()}}));
     }
-    if (report) report->Finish(analysis::RenderReport({file.entry}, SORVANTA_VERSION_TEXT));
+    if (report) report->Finish(analysis::RenderReport({file.entry}, SORVANTA_VERSION));
     return 0;
 }
 
@@ -212,12 +227,16 @@ int RunBatch(const Options& options)
               std::to_string(total - failed) + " written to " + directory + ", " + std::to_string(failed) +
               " failed\n");
     }
-    if (report) report->Finish(analysis::RenderReport(entries, SORVANTA_VERSION_TEXT));
+    if (report) report->Finish(analysis::RenderReport(entries, SORVANTA_VERSION));
     return failed > 0 ? 1 : 0;
 }
 
 } // namespace
 
-int RunProcess(const Options& options) { return options.outputDirectory ? RunBatch(options) : RunSingle(options); }
+int RunProcess(const Options& options)
+{
+    if (options.savePresetFile) throw UsageError("--save-preset belongs to the preset command");
+    return options.outputDirectory ? RunBatch(options) : RunSingle(options);
+}
 
 } // namespace sorvanta::host

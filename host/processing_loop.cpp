@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "host/host_error.h"
+#include "host/sample_conversion.h"
 
 namespace sorvanta::host {
 namespace {
 
-// The callback's side: reads the file in the plug-in's pull sizes and
-// spreads the frames over the arrays of the block it is handed, which for
-// a chunk is a window into the host's arrays, not the host's block.
+// The callback's side: reads the file a host block at a time in its
+// stored sample type and hands out the frames in the plug-in's pull sizes,
+// converted and spread over the arrays of the block it is handed, which
+// for a chunk is a window into the host's arrays, not the host's block.
+template <typename Stored>
 class FileSource {
 public:
     FileSource(SoundReader& reader, std::size_t capacityFrames, const SampleTap& tap)
@@ -21,7 +26,7 @@ public:
           channels_(reader.Format().channels),
           toUnit_(reader.ToUnitScale()),
           capacityFrames_(capacityFrames),
-          interleaved_(capacityFrames * static_cast<std::size_t>(channels_))
+          stored_(capacityFrames * static_cast<std::size_t>(channels_))
     {
     }
 
@@ -40,16 +45,23 @@ public:
 private:
     std::uint32_t Fill(SampleBlock& block) noexcept
     {
-        if (failure_) return 0;
         std::uint32_t filled = 0;
         try {
             while (filled < block.count) {
-                const std::size_t wanted = std::min<std::size_t>(block.count - filled, capacityFrames_);
-                const std::size_t got = reader_.Read(interleaved_.data(), wanted);
-                Spread(got, block.left + filled, block.right != nullptr ? block.right + filled : nullptr);
-                if (tap_) tap_(block.left + filled, block.right != nullptr ? block.right + filled : nullptr, got);
-                filled += static_cast<std::uint32_t>(got);
-                if (got < wanted) break;
+                if (next_ == available_) {
+                    if (ended_ || failure_) break;
+                    available_ = reader_.Read(stored_.data(), capacityFrames_);
+                    next_ = 0;
+                    ended_ = available_ < capacityFrames_;
+                    if (available_ == 0) break;
+                }
+                const std::size_t take = std::min<std::size_t>(block.count - filled, available_ - next_);
+                double* right = block.right != nullptr ? block.right + filled : nullptr;
+                Deinterleave(stored_.data() + next_ * static_cast<std::size_t>(channels_), take, channels_, toUnit_,
+                             block.left + filled, right);
+                if (tap_) tap_(block.left + filled, right, take);
+                next_ += take;
+                filled += static_cast<std::uint32_t>(take);
             }
         } catch (...) {
             failure_ = std::current_exception();
@@ -57,80 +69,79 @@ private:
         return filled;
     }
 
-    void Spread(std::size_t frames, double* left, double* right) const
-    {
-        const double* in = interleaved_.data();
-        const double scale = toUnit_;
-        if (channels_ == 2 && right != nullptr) {
-            for (std::size_t i = 0; i < frames; ++i) {
-                left[i] = in[2 * i] * scale;
-                right[i] = in[2 * i + 1] * scale;
-            }
-        } else if (right != nullptr) {
-            for (std::size_t i = 0; i < frames; ++i) left[i] = right[i] = in[i] * scale;
-        } else {
-            const std::size_t stride = static_cast<std::size_t>(channels_);
-            for (std::size_t i = 0; i < frames; ++i) left[i] = in[stride * i] * scale;
-        }
-    }
-
     SoundReader& reader_;
     const SampleTap& tap_;
     const int channels_;
     const double toUnit_;
     const std::size_t capacityFrames_;
-    std::vector<double> interleaved_;
+    std::vector<Stored> stored_;
+    std::size_t available_ = 0;  // frames in stored_
+    std::size_t next_ = 0;       // the first of them not handed out yet
+    bool ended_ = false;
     std::exception_ptr failure_;
 };
 
-// Samples for an integer file leave here already rounded: libsndfile's
-// saturating conversion truncates toward minus infinity for most widths,
-// which would bias every sample by half a step.
-//
-// Adding and subtracting 1.5 * 2^52 rounds to the nearest integer, ties to
-// even, for any magnitude below 2^51; larger values lie far beyond every
-// integer full scale and saturate when written either way.
-double RoundToInteger(double value)
-{
-    constexpr double kRoundingShift = 6755399441055744.0;
-    return (value + kRoundingShift) - kRoundingShift;
-}
+// Triangular noise of one step either side of an integer file's steps,
+// added in units of full scale before rounding: the difference of two
+// uniform values in [0, 1) keeps the rounding error unrelated to the
+// signal however quiet it gets.
+class Dither {
+public:
+    explicit Dither(double fullScale) : stepInUnits_(1.0 / fullScale) {}
 
-struct Identity {
-    double operator()(double value) const { return value; }
-};
-struct Nearest {
-    double operator()(double value) const { return RoundToInteger(value); }
-};
-// The difference of two uniform values in [0, 1) is triangular over
-// (-1, 1): one step of noise either side, whose error stays unrelated to
-// the signal however quiet it gets.
-struct DitheredNearest {
-    std::mt19937_64* noise;
-    double operator()(double value) const
+    void AddTo(double* samples, std::size_t count)
     {
         constexpr double kToUnit = 1.0 / 4294967296.0;  // 2^-32
-        const std::uint64_t bits = (*noise)();
-        const double triangular = (static_cast<double>(bits >> 32) - static_cast<double>(bits & 0xFFFFFFFFu)) * kToUnit;
-        return RoundToInteger(value + triangular);
-    }
-};
-// Fixed, so that the same input gives the same file.
-constexpr std::uint64_t kDitherSeed = 0x5352564E54415F31u;
-
-template <typename Rounding>
-void Interleave(std::size_t frames, const double* left, const double* right, double scale, double* out,
-                Rounding round)
-{
-    if (right != nullptr) {
-        for (std::size_t i = 0; i < frames; ++i) {
-            out[2 * i] = round(left[i] * scale);
-            out[2 * i + 1] = round(right[i] * scale);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t bits = noise_();
+            const double triangular =
+                (static_cast<double>(bits >> 32) - static_cast<double>(bits & 0xFFFFFFFFu)) * kToUnit;
+            samples[i] += triangular * stepInUnits_;
         }
-    } else {
-        for (std::size_t i = 0; i < frames; ++i) out[i] = round(left[i] * scale);
     }
-}
+
+private:
+    // Fixed, so that the same input gives the same file.
+    static constexpr std::uint64_t kSeed = 0x5352564E54415F31u;
+    double stepInUnits_;
+    std::mt19937_64 noise_{kSeed};
+};
+
+// Turns each block the plug-in returns into the output file's type.
+template <typename Stored>
+class FileSink {
+public:
+    FileSink(SoundWriter& writer, int channels, bool dither)
+        : writer_(writer), stored_(kHostBlockFrames * static_cast<std::size_t>(channels))
+    {
+        if constexpr (std::is_integral_v<Stored>) {
+            if (dither) dither_.emplace(writer.Quantiser().fullScale);
+        }
+    }
+
+    // May change the samples of `left` and `right`.
+    void Write(std::size_t frames, double* left, double* right)
+    {
+        if constexpr (std::is_integral_v<Stored>) {
+            if (dither_) {
+                dither_->AddTo(left, frames);
+                if (right != nullptr) dither_->AddTo(right, frames);
+            }
+            nonFinite_ += InterleaveIntegers(frames, left, right, writer_.Quantiser(), stored_.data());
+        } else {
+            InterleaveFloats(frames, left, right, stored_.data());
+        }
+        writer_.Write(stored_.data(), frames);
+    }
+
+    std::uint64_t NonFinite() const { return nonFinite_; }
+
+private:
+    SoundWriter& writer_;
+    std::vector<Stored> stored_;
+    std::optional<Dither> dither_;
+    std::uint64_t nonFinite_ = 0;
+};
 
 // Closes the stream on every way out, before the source it points at goes.
 class OpenStreamGuard {
@@ -144,23 +155,20 @@ private:
     Effect& effect_;
 };
 
-} // namespace
-
-std::uint64_t RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
-                        const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options)
+template <typename In, typename Out>
+StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
+                    const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options)
 {
     const bool stereo = streamChannels == 2;
     std::vector<double> left(kHostBlockFrames);
     std::vector<double> right(stereo ? kHostBlockFrames : 0);
-    std::vector<double> out(kHostBlockFrames * static_cast<std::size_t>(streamChannels));
-    const double fromUnit = writer.FromUnitScale();
+    FileSink<Out> sink(writer, streamChannels, options.dither);
 
-    std::mt19937_64 noise(kDitherSeed);
-    FileSource source(reader, kHostBlockFrames, options.input);
-    effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource::Pull, &source);
+    FileSource<In> source(reader, kHostBlockFrames, options.input);
+    effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);
 
-    std::uint64_t written = 0;
+    StreamResult result;
     for (;;) {
         SampleBlock block{kHostBlockFrames, left.data(), stereo ? right.data() : nullptr};
         const std::uint32_t processed = effect.Process(block);
@@ -168,22 +176,41 @@ std::uint64_t RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer
         if (processed > kHostBlockFrames) {
             throw HostError(effect.LibraryPath(), "the plug-in reported more samples than it was asked for");
         }
-        const double* rightOut = stereo ? right.data() : nullptr;
+        double* rightOut = stereo ? right.data() : nullptr;
         if (options.output) options.output(left.data(), rightOut, processed);
-        if (writer.TakesIntegers() && options.dither) {
-            Interleave(processed, left.data(), rightOut, fromUnit, out.data(), DitheredNearest{&noise});
-        } else if (writer.TakesIntegers()) {
-            Interleave(processed, left.data(), rightOut, fromUnit, out.data(), Nearest{});
-        } else {
-            Interleave(processed, left.data(), rightOut, fromUnit, out.data(), Identity{});
-        }
-        writer.Write(out.data(), processed);
-        written += processed;
-        if (onProgress) onProgress(written);
+        sink.Write(processed, left.data(), rightOut);
+        result.frames += processed;
+        if (onProgress) onProgress(result.frames);
         // A short count is the end of the input.
         if (processed < kHostBlockFrames) break;
     }
-    return written;
+    result.nonFiniteSamples = sink.NonFinite();
+    return result;
+}
+
+// Calls `run` with a value of the C++ type that carries `type`.
+template <typename Run>
+StreamResult WithStoredType(SampleType type, Run&& run)
+{
+    switch (type) {
+    case SampleType::Short: return run(short{});
+    case SampleType::Int: return run(int{});
+    case SampleType::Float: return run(float{});
+    case SampleType::Double: break;
+    }
+    return run(double{});
+}
+
+} // namespace
+
+StreamResult RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
+                       const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options)
+{
+    return WithStoredType(reader.Type(), [&](auto in) {
+        return WithStoredType(writer.Type(), [&](auto out) {
+            return Stream<decltype(in), decltype(out)>(effect, reader, writer, streamChannels, onProgress, options);
+        });
+    });
 }
 
 } // namespace sorvanta::host

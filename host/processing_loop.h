@@ -16,6 +16,12 @@ namespace sorvanta::host {
 // pulls, and large enough that libsndfile's per-call cost disappears.
 constexpr std::uint32_t kHostBlockFrames = 16384;
 
+struct StreamResult {
+    std::uint64_t frames = 0;
+    // NaN and infinite samples written to an integer file, as 0.
+    std::uint64_t nonFiniteSamples = 0;
+};
+
 // Sees the samples of a stream in units of full scale, in order; `right`
 // is null for a mono stream.
 using SampleTap = std::function<void(const double* left, const double* right, std::size_t frames)>;
@@ -31,8 +37,8 @@ struct StreamOptions {
 // Runs `reader` through `effect` into `writer` as a stream of
 // `streamChannels` channels (a mono file feeds both channels of a stereo
 // stream). Calls `onProgress` with the frames written so far after each
-// block. Returns the number of frames written. Throws HostError.
-std::uint64_t RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
-                        const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options = {});
+// block. Throws HostError.
+StreamResult RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
+                       const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options = {});
 
 } // namespace sorvanta::host

@@ -1,6 +1,10 @@
 // The wave format record that the plug-in's OpenStream reads.
 #pragma once
 
+#if defined(_WIN32)
+#include <windows.h> // the platform's wave format record
+#endif
+
 #include "include/sorvanta.h"
 
 namespace sorvanta::host {
