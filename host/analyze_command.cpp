@@ -20,7 +20,7 @@ void RunAnalyze(const Options& options)
 
     SoundReader reader(options.input);
     const auto progress = MaybeProgressLine(options.quiet, reader);
-    const auto measurement = MeasureFile(reader, options.plotPath.has_value(), [&](std::uint64_t done) {
+    const auto measurement = MeasureFile(reader, options.plotPath.has_value(), true, [&](std::uint64_t done) {
         if (progress) progress->Update(done);
     });
     if (progress) progress->Clear();

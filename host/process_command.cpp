@@ -66,10 +66,23 @@ std::string Digest(const analysis::StereoFigures& in, const analysis::StereoFigu
     return digest;
 }
 
-// Widens one file. `measure`: gather the figures (and with `picture` the
-// picture) of both sides. Throws HostError.
+// What to measure of both sides of the effect: the figures but loudness
+// and true peak, and the picture, cost little; those two cost much more.
+struct Measuring {
+    bool figures = false;
+    bool loudness = false;
+    bool picture = false;
+};
+
+Measuring MeasuringFor(const Options& options, bool picture)
+{
+    const bool shown = !options.quiet || options.reportPath.has_value();
+    return {shown || picture, shown, picture};
+}
+
+// Widens one file, measuring it as `measuring` says. Throws HostError.
 ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const std::string& inputPath,
-                          const std::string& outputPath, bool showProgress, bool measure, bool picture)
+                          const std::string& outputPath, bool showProgress, const Measuring& measuring)
 {
     ProcessedFile result;
     result.entry.input = inputPath;
@@ -97,9 +110,11 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     if (options.dither && !stream.dither) {
         result.notices.push_back("sorvanta: " + outputPath + ": --dither does nothing here: OUT keeps IN's bits");
     }
-    if (measure) {
-        result.input = std::make_unique<SignalMeasurement>(input.channels, input.sampleRate, input.format, picture);
-        result.output = std::make_unique<SignalMeasurement>(streamChannels, output.sampleRate, output.format, picture);
+    if (measuring.figures) {
+        result.input = std::make_unique<SignalMeasurement>(input.channels, input.sampleRate, input.format,
+                                                           measuring.picture, measuring.loudness);
+        result.output = std::make_unique<SignalMeasurement>(streamChannels, output.sampleRate, output.format,
+                                                            measuring.picture, measuring.loudness);
         stream.input = result.input->Tap();
         stream.output = result.output->Tap();
     }
@@ -131,7 +146,7 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
                                   std::to_string(streamed.nonFiniteSamples) + " non-finite sample" +
                                   (streamed.nonFiniteSamples == 1 ? "" : "s") + " (NaN or infinity) written as 0");
     }
-    if (measure) {
+    if (measuring.figures) {
         const auto in = result.input->Figures();
         const auto out = result.output->Figures();
         for (const auto& warning : analysis::Warnings(in, out, IntegerFullScale(output.format).has_value())) {
@@ -164,9 +179,8 @@ int RunSingle(const Options& options)
     if (options.reportPath) report.emplace(*options.reportPath);
     if (options.plotPath) plot.emplace(*options.plotPath);
 
-    const bool measure = !options.quiet || report || plot;
-    ProcessedFile file =
-        ProcessFile(options, plugin, options.input, options.output, true, measure, options.plotPath.has_value());
+    ProcessedFile file = ProcessFile(options, plugin, options.input, options.output, true,
+                                     MeasuringFor(options, options.plotPath.has_value()));
 
     if (!options.quiet) {
         PrintLines(file.notices);
@@ -197,12 +211,12 @@ int RunBatch(const Options& options)
 
     std::vector<analysis::ReportEntry> entries(options.inputs.size());
     std::mutex printing;
-    const bool measure = !options.quiet || report;
     const unsigned jobs = options.jobs > 0 ? options.jobs : DefaultJobCount();
     const auto failures = RunJobs(
         options.inputs.size(), jobs,
         [&](std::size_t i) {
-            ProcessedFile file = ProcessFile(options, plugin, options.inputs[i], outputs[i], false, measure, false);
+            ProcessedFile file =
+                ProcessFile(options, plugin, options.inputs[i], outputs[i], false, MeasuringFor(options, false));
             const std::lock_guard<std::mutex> lock(printing);
             if (!options.quiet) {
                 PrintLines(file.notices);

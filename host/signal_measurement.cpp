@@ -8,9 +8,15 @@
 
 namespace sorvanta::host {
 
-SignalMeasurement::SignalMeasurement(int channels, int sampleRate, int fileFormat, bool withPicture)
-    : meter_(channels, sampleRate, IntegerFullScale(fileFormat).value_or(0.0)),
-      picture_(withPicture ? std::make_unique<analysis::StereoPicture>(sampleRate) : nullptr)
+SignalMeasurement::SignalMeasurement(int channels, int sampleRate, int fileFormat, bool withPicture,
+                                     bool withLoudness)
+    : picture_(withPicture ? std::make_unique<analysis::StereoPicture>(sampleRate, false) : nullptr),
+      meter_(channels, sampleRate, IntegerFullScale(fileFormat).value_or(0.0), withLoudness,
+             picture_ ? analysis::CorrelationWindows::WindowHandler(
+                            [picture = picture_.get()](std::uint64_t, const analysis::ChannelSums& window) {
+                                picture->AddWindow(window);
+                            })
+                      : analysis::CorrelationWindows::WindowHandler())
 {
 }
 
@@ -25,7 +31,7 @@ SampleTap SignalMeasurement::Tap()
     return [this](const double* left, const double* right, std::size_t frames) { Add(left, right, frames); };
 }
 
-std::unique_ptr<SignalMeasurement> MeasureFile(SoundReader& reader, bool withPicture,
+std::unique_ptr<SignalMeasurement> MeasureFile(SoundReader& reader, bool withPicture, bool withLoudness,
                                                const std::function<void(std::uint64_t)>& onProgress)
 {
     const SoundFormat format = reader.Format();
@@ -34,7 +40,7 @@ std::unique_ptr<SignalMeasurement> MeasureFile(SoundReader& reader, bool withPic
                                            " channels; only mono and stereo are supported");
     }
     auto measurement = std::make_unique<SignalMeasurement>(format.channels, format.sampleRate, format.format,
-                                                           withPicture);
+                                                           withPicture, withLoudness);
     constexpr std::size_t kBlockFrames = 16384;
     const std::size_t channels = static_cast<std::size_t>(format.channels);
     std::vector<double> interleaved(kBlockFrames * channels);

@@ -10,18 +10,28 @@ namespace sorvanta::host::analysis {
 static_assert(kCorrelationWindowMs % kCorrelationStepMs == 0 && kCorrelationWindowMs / kCorrelationStepMs == 4,
               "a window is four steps");
 
+namespace {
+
+std::uint64_t StepFrames(int sampleRate)
+{
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(sampleRate) * kCorrelationStepMs / 1000);
+}
+
+} // namespace
+
+std::optional<double> GatedCorrelation(const ChannelSums& window, std::uint64_t windowFrames)
+{
+    static const double gateMeanSquare = std::pow(10.0, kCorrelationGateDb / 10.0);
+    if (window.MeanSquare(static_cast<double>(windowFrames)) < gateMeanSquare) return std::nullopt;
+    return window.Correlation();
+}
+
 CorrelationWindows::CorrelationWindows(int sampleRate, WindowHandler onWindow)
-    : stepFrames_(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(sampleRate) * kCorrelationStepMs / 1000)),
-      gateMeanSquare_(std::pow(10.0, kCorrelationGateDb / 10.0)),
-      onWindow_(std::move(onWindow))
+    : stepFrames_(StepFrames(sampleRate)), onWindow_(std::move(onWindow))
 {
 }
 
-std::optional<double> CorrelationWindows::GatedCorrelation(const ChannelSums& window) const
-{
-    if (window.MeanSquare(static_cast<double>(WindowFrames())) < gateMeanSquare_) return std::nullopt;
-    return window.Correlation();
-}
+std::uint64_t CorrelationWindows::WindowFramesAt(int sampleRate) { return StepFrames(sampleRate) * kSteps; }
 
 void CorrelationWindows::Add(const double* left, const double* right, std::size_t frames)
 {
@@ -35,8 +45,16 @@ void CorrelationWindows::Add(const double* left, const double* right, std::size_
     }
 }
 
+ChannelSums CorrelationWindows::Total() const
+{
+    ChannelSums total = closedTotal_;
+    total.Add(current_);
+    return total;
+}
+
 void CorrelationWindows::CloseStep()
 {
+    closedTotal_.Add(current_);
     steps_[closedSteps_ % kSteps] = current_;
     current_ = {};
     inCurrent_ = 0;

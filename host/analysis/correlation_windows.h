@@ -15,6 +15,10 @@
 
 namespace sorvanta::host::analysis {
 
+// The correlation of a window of `windowFrames` frames, unless it is
+// undefined or the window lies below kCorrelationGateDb.
+std::optional<double> GatedCorrelation(const ChannelSums& window, std::uint64_t windowFrames);
+
 class CorrelationWindows {
 public:
     // Called once per complete window with the frame it starts at and its
@@ -27,10 +31,18 @@ public:
     void Add(const double* left, const double* right, std::size_t frames);
 
     std::uint64_t WindowFrames() const { return stepFrames_ * kSteps; }
+    static std::uint64_t WindowFramesAt(int sampleRate);
+
+    // The sums of everything added so far, step by step: the same however
+    // the signal was cut into blocks.
+    ChannelSums Total() const;
 
     // A window's correlation, unless it is undefined or the window lies
     // below kCorrelationGateDb.
-    std::optional<double> GatedCorrelation(const ChannelSums& window) const;
+    std::optional<double> GatedCorrelation(const ChannelSums& window) const
+    {
+        return analysis::GatedCorrelation(window, WindowFrames());
+    }
 
 private:
     static constexpr std::size_t kSteps = 4;
@@ -38,10 +50,10 @@ private:
     void CloseStep();
 
     std::uint64_t stepFrames_;
-    double gateMeanSquare_;
     WindowHandler onWindow_;
     std::array<ChannelSums, kSteps> steps_{};
     ChannelSums current_{};
+    ChannelSums closedTotal_{};
     std::uint64_t inCurrent_ = 0;
     std::uint64_t closedSteps_ = 0;
 };

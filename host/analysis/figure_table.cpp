@@ -43,7 +43,7 @@ const std::vector<FigureRow>& FigureRows()
          [](const StereoFigures& f) { return std::optional<double>(static_cast<double>(f.clippedSamples)); }},
         {"integrated_lufs", "integrated loudness", "LUFS", 1, true,
          [](const StereoFigures& f) { return f.integratedLufs; }},
-        {"true_peak_dbtp", "true peak", "dBTP", 2, false, [](const StereoFigures& f) { return Db(f.truePeak); }},
+        {"true_peak_dbtp", "true peak", "dBTP", 2, false, [](const StereoFigures& f) { return f.truePeak ? Db(*f.truePeak) : std::nullopt; }},
     };
     return rows;
 }

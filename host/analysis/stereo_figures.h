@@ -37,8 +37,9 @@ struct StereoFigures {
     double samplePeak = 0.0;           // linear, full scale 1.0
     double clipLevel = 1.0;            // linear: the format's largest value
     std::uint64_t clippedSamples = 0;  // samples whose magnitude reaches clipLevel
-    std::optional<double> integratedLufs;  // LUFS; nullopt below the absolute gate
-    double truePeak = 0.0;             // linear, full scale 1.0
+    // Measured only when asked for (they cost far more than the rest):
+    std::optional<double> integratedLufs;  // LUFS; nullopt also below the absolute gate
+    std::optional<double> truePeak;        // linear, full scale 1.0
 
     double Seconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0; }
 };

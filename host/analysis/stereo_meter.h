@@ -22,8 +22,11 @@ public:
     // when it is, or would be written as, the format's largest or smallest
     // value: for floating point, when its magnitude reaches 1. Throws
     // std::runtime_error when the loudness meter cannot be set up (an
-    // unsupported rate).
-    StereoMeter(int channels, int sampleRate, double integerSteps);
+    // unsupported rate). Without `loudness`, integrated loudness and true
+    // peak are left out.
+    // `alsoOnWindow`, when given, sees every correlation window too.
+    StereoMeter(int channels, int sampleRate, double integerSteps, bool loudness = true,
+                CorrelationWindows::WindowHandler alsoOnWindow = {});
     ~StereoMeter();
     StereoMeter(const StereoMeter&) = delete;
     StereoMeter& operator=(const StereoMeter&) = delete;
@@ -35,14 +38,15 @@ public:
 
 private:
     void OnWindow(std::uint64_t startFrame, const ChannelSums& window);
-    bool Clipped(double sample) const;
 
     int channels_;
     int sampleRate_;
-    double integerSteps_;
     double clipLevel_;
+    // A sample is clipped above clipAbove_ or at or below clipAtOrBelow_.
+    double clipAbove_;
+    double clipAtOrBelow_;
     std::uint64_t frames_ = 0;
-    ChannelSums whole_;
+    CorrelationWindows::WindowHandler alsoOnWindow_;
     CorrelationWindows windows_;
     std::optional<double> worstCorrelation_;
     std::uint64_t worstStartFrame_ = 0;

@@ -10,17 +10,20 @@ namespace sorvanta::host::analysis {
 int GoniometerCell(double coordinate)
 {
     // (coordinate + 1) / 2 of the way across; 0 lands exactly on the middle
-    // cell, which the picture centres on its axis.
-    const double position = std::floor((coordinate + 1.0) * 0.5 * kGoniometerCells);
-    if (!(position >= 0.0)) return 0;  // also NaN
-    return std::min(kGoniometerCells - 1, static_cast<int>(position));
+    // cell, which the picture centres on its axis. Within the range the
+    // position is not negative, so truncation is the floor, without a
+    // library call.
+    if (!(coordinate > -1.0)) return 0;  // also NaN
+    if (coordinate >= 1.0) return kGoniometerCells - 1;
+    return static_cast<int>((coordinate + 1.0) * (0.5 * kGoniometerCells));
 }
 
-StereoPicture::StereoPicture(int sampleRate)
+StereoPicture::StereoPicture(int sampleRate, bool ownWindows)
     : sampleRate_(sampleRate),
       hits_(static_cast<std::size_t>(kGoniometerCells) * kGoniometerCells),
-      windows_(sampleRate, [this](std::uint64_t, const ChannelSums& window) { OnWindow(window); })
+      windowFrames_(CorrelationWindows::WindowFramesAt(sampleRate))
 {
+    if (ownWindows) windows_.emplace(sampleRate, [this](std::uint64_t, const ChannelSums& window) { AddWindow(window); });
     points_.reserve(kMaxCorrelationPoints);
 }
 
@@ -34,7 +37,7 @@ void StereoPicture::Add(const double* left, const double* right, std::size_t fra
         const int row = GoniometerCell(-(left[i] + other[i]) * 0.5);
         ++hits_[static_cast<std::size_t>(row) * kGoniometerCells + static_cast<std::size_t>(column)];
     }
-    windows_.Add(left, other, frames);
+    if (windows_) windows_->Add(left, other, frames);
     frames_ += frames;
 }
 
@@ -50,7 +53,7 @@ double StereoPicture::SecondsPerPoint() const
     return static_cast<double>(windowsPerPoint_) * kCorrelationStepMs / 1000.0;
 }
 
-void StereoPicture::OnWindow(const ChannelSums& window)
+void StereoPicture::AddWindow(const ChannelSums& window)
 {
     if (points_.empty() || windowsInLast_ == windowsPerPoint_) {
         if (points_.size() == kMaxCorrelationPoints) {
@@ -67,7 +70,7 @@ void StereoPicture::OnWindow(const ChannelSums& window)
         windowsInLast_ = 0;
     }
     ++windowsInLast_;
-    const auto correlation = windows_.GatedCorrelation(window);
+    const auto correlation = GatedCorrelation(window, windowFrames_);
     if (!correlation) return;
     CorrelationPoint& point = points_.back();
     point.sum += *correlation;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "host/analysis/correlation_windows.h"
@@ -29,12 +30,17 @@ struct CorrelationPoint {
 
 class StereoPicture {
 public:
-    explicit StereoPicture(int sampleRate);
+    // With `ownWindows`, Add() also cuts the signal into correlation
+    // windows; without, the caller hands them to AddWindow() (a meter of
+    // the same signal already cuts them).
+    explicit StereoPicture(int sampleRate, bool ownWindows = true);
     StereoPicture(const StereoPicture&) = delete;
     StereoPicture& operator=(const StereoPicture&) = delete;
 
     // Samples in units of full scale; `right` null for a mono signal.
     void Add(const double* left, const double* right, std::size_t frames);
+    // The next correlation window of the signal, in order.
+    void AddWindow(const ChannelSums& window);
 
     // Hits of cell (column, row); row 0 is the top. Column runs with
     // (R − L) / 2, row with (L + R) / 2 from +1 at the top to −1 at the
@@ -50,12 +56,11 @@ public:
     double Seconds() const { return sampleRate_ > 0 ? static_cast<double>(frames_) / sampleRate_ : 0.0; }
 
 private:
-    void OnWindow(const ChannelSums& window);
-
     int sampleRate_;
     std::uint64_t frames_ = 0;
     std::vector<std::uint64_t> hits_;
-    CorrelationWindows windows_;
+    std::uint64_t windowFrames_;
+    std::optional<CorrelationWindows> windows_;
     std::vector<CorrelationPoint> points_;
     std::uint32_t windowsPerPoint_ = 1;
     std::uint32_t windowsInLast_ = 0;

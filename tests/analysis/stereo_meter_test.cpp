@@ -130,8 +130,16 @@ TEST(StereoMeter, LoudnessAndPeaksOfTheReferenceSine)
     ASSERT_TRUE(f.integratedLufs);
     EXPECT_NEAR(*f.integratedLufs, -23.0, 0.1);
     EXPECT_NEAR(f.samplePeak, amplitude, 1e-6);
-    EXPECT_GE(f.truePeak, f.samplePeak);
-    EXPECT_NEAR(f.truePeak, amplitude, amplitude * 0.01);
+    ASSERT_TRUE(f.truePeak);
+    EXPECT_GE(*f.truePeak, f.samplePeak);
+    EXPECT_NEAR(*f.truePeak, amplitude, amplitude * 0.01);
+
+    StereoMeter without(2, kRate, 0.0, false);
+    const auto sine = Sine(kRate, kRate, 1000.0, amplitude);
+    without.Add(sine.data(), sine.data(), sine.size());
+    EXPECT_FALSE(without.Figures().integratedLufs);
+    EXPECT_FALSE(without.Figures().truePeak);
+    EXPECT_NEAR(*without.Figures().correlation, 1.0, 1e-12);
 
     EXPECT_FALSE(Measure(Scaled(std::vector<double>(kRate, 0.0), 1.0)).integratedLufs) << "silence";
 }
