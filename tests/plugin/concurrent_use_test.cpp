@@ -1,8 +1,8 @@
 // A record in use from several threads at once, as a host drives it: one
 // thread streams through ProcessStream without pause while another moves
-// the settings window's sliders or loads presets. Nothing may race, and
-// every output sample must be the mix of whole control values, each one a
-// value that some writer stored.
+// the settings window's sliders, loads presets, or both at once. Nothing
+// may race, and every output sample must be the mix of whole control
+// values, each one a value that some writer stored.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -149,6 +149,36 @@ TEST(ConcurrentUse, StreamingWhilePresetsLoadSeesOnlyWholeValues)
                                                    settings);
                                     }
                                 });
+    Free(settings);
+    EXPECT_EQ(unexplained, 0u);
+}
+
+TEST(ConcurrentUse, StreamingWhileTheWindowAndPresetLoadsWriteSeesOnlyWholeValues)
+{
+    const std::vector<std::uint32_t> dryPercent{100, 37, 250};
+    const std::vector<std::uint32_t> exPercent{80, 15, 100};
+    const std::vector<std::int32_t> delayMs{kOpeningDelayMs, -9, 40};
+    // The presets hold every parameter, so no load default comes in.
+    ScratchRegistryKey key;
+    const std::string presets[] = {key.Below("Near"), key.Below("Far")};
+    const ParameterSet stored[] = {{55, 5, static_cast<std::uint32_t>(-3), 90}, {120, 95, 250, 10}};
+    for (int i = 0; i < 2; ++i) {
+        auto record = SettingsFromParameters(stored[i]);
+        ASSERT_EQ(SavePreset(nullptr, presets[i].c_str(), SORVANTA_KEY_CURRENT_USER, record.get()), 1);
+    }
+
+    EffectSettings* settings = nullptr;
+    ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
+    const ControlValues values = ValuesOf({100, 37, 250, 55, 120}, {80, 15, 100, 5, 95}, {kOpeningDelayMs, -9, 40, -3, 250});
+    const std::size_t unexplained = UnexplainedWhileWriting(settings, values, [&](const std::atomic<bool>& stop) {
+        // The window on a thread of its own, the host's preset loads on this one.
+        std::thread window(MoveSliders, std::ref(*settings), std::cref(dryPercent), std::cref(exPercent),
+                           std::cref(delayMs), std::cref(stop));
+        for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+            LoadPreset(nullptr, presets[n % 2].c_str(), SORVANTA_KEY_CURRENT_USER, settings);
+        }
+        window.join();
+    });
     Free(settings);
     EXPECT_EQ(unexplained, 0u);
 }
