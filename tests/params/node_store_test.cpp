@@ -54,6 +54,21 @@ TEST_F(NodeStore, EmptyAndUnknownTokensUseUpANameAndAPointerEach)
     EXPECT_EQ(std::vector<std::uint32_t>({a, b, c, d}), (std::vector<std::uint32_t>{1, 0, 0, 4}));
 }
 
+TEST_F(NodeStore, ATypeListPastAThousandCharactersIsWalkedWhole)
+{
+    // A token of 2000 characters that names no type, then one that does.
+    const std::string list = std::string(2000, 'W') + " DWORD";
+    const std::string before = list;
+    const char* const names[] = {"Long", "After"};
+    std::uint32_t ignored = 1, after = 42;
+    ASSERT_EQ(WriteParameters(nullptr, nullptr, nullptr, root.get(), names, list.c_str(), &ignored, &after), 1);
+    EXPECT_EQ(test_support::ChildNamesOf(*root), std::vector<std::string>{"After"});
+    after = 0;
+    ReadParameters(nullptr, nullptr, nullptr, root.get(), names, list.c_str(), &ignored, &after);
+    EXPECT_EQ(after, 42u);
+    EXPECT_EQ(list, before);
+}
+
 TEST_F(NodeStore, MissingEntriesKeepDefaultsAndAMissingBlockIsEmpty)
 {
     std::uint8_t sentinel = 0;
