@@ -4,6 +4,7 @@
 # file, as the DLL does: anything more (template code from the standard
 # headers, a helper of a static library) could bind to a host's own copy.
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/ExportList.cmake)
 
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
@@ -18,20 +19,9 @@ foreach(line IN LISTS lines)
     endif()
 endforeach()
 
-file(STRINGS ${DEF} def_lines)
-set(expected "")
-set(in_exports FALSE)
-foreach(line IN LISTS def_lines)
-    string(STRIP "${line}" line)
-    if(line STREQUAL "EXPORTS")
-        set(in_exports TRUE)
-    elseif(in_exports AND NOT line STREQUAL "")
-        list(APPEND expected "${line}")
-    endif()
-endforeach()
+sorvanta_export_list(${DEF} expected)
 
 list(SORT exported)
-list(SORT expected)
 if(NOT exported STREQUAL expected)
     message(FATAL_ERROR "${LIBRARY} exports [${exported}], expected [${expected}]")
 endif()
