@@ -207,7 +207,12 @@ void SavePresetFile(const Effect& effect, const std::string& path, const std::st
     const std::string copy = scratch.File("preset.ini");
     WriteTextFile(copy, existing);
     effect.SaveToIni(copy, section);
-    WriteTextFile(path, ReadTextFile(copy));
+    // The plug-in reports no failed write of a single entry.
+    const std::string saved = ReadTextFile(copy);
+    if (FindSection(ParseIni(saved), section) == nullptr) {
+        throw HostError(path, "the plug-in wrote no section [" + section + "]");
+    }
+    WriteTextFile(path, saved);
 }
 
 } // namespace sorvanta::host
