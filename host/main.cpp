@@ -25,6 +25,7 @@ int Run(const std::vector<std::string>& arguments)
     case Command::Version: std::printf("sorvanta %s\n", SORVANTA_VERSION); break;
     case Command::Info: RunInfo(options); break;
     case Command::Process: RunProcess(options); break;
+    case Command::Preset: RunPreset(options); break;
     }
     return 0;
 }
