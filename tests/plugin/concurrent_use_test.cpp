@@ -1,8 +1,8 @@
 // A record in use from several threads at once, as a host drives it: one
 // thread streams through ProcessStream without pause while another moves
-// the settings window's sliders. Nothing may race, and every output sample
-// must be the mix of whole control values, each one a value that some
-// writer stored.
+// the settings window's sliders, loads presets, or both at once. Nothing
+// may race, and every output sample must be the mix of whole control
+// values, each one a value that some writer stored.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +12,7 @@
 
 #include "plugin/effect_settings.h"
 #include "support/noise.h"
+#include "support/scratch_space.h"
 #include "support/wave_format.h"
 #include "support/whole_readings.h"
 
@@ -55,25 +56,19 @@ void MoveSliders(EffectSettings& settings, const std::vector<std::uint32_t>& dry
     }
 }
 
-TEST(ConcurrentUse, StreamingWhileTheWindowWritesSeesOnlyWholeValues)
+// Streams the whole of `input` through `settings` while `writer` runs on
+// another thread, and counts the output samples that no combination of
+// whole values in `values` explains.
+template <typename Writer>
+std::size_t UnexplainedWhileWriting(EffectSettings* settings, const ControlValues& values, Writer&& writer)
 {
-    // Slider positions: percent, percent and milliseconds (both signs, so
-    // the delayed channel keeps changing sides; never 0, so every sample
-    // feeds the line).
-    const std::vector<std::uint32_t> dryPercent{100, 37, 250};
-    const std::vector<std::uint32_t> exPercent{80, 15, 100};
-    const std::vector<std::int32_t> delayMs{kOpeningDelayMs, -9, 40};
-
-    EffectSettings* settings = nullptr;
-    ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
     const WAVEFORMATEX format = WaveFormat(kRate);
-    ASSERT_EQ(OpenStream(settings, &format), 1);
+    EXPECT_EQ(OpenStream(settings, &format), 1);
     Recording input{Noise(300000, 31), Noise(300000, 32)};
     SetStreamCallBack(&Recording::Callback, &input, settings);
 
     std::atomic<bool> stop{false};
-    std::thread window(MoveSliders, std::ref(*settings), std::cref(dryPercent), std::cref(exPercent),
-                       std::cref(delayMs), std::cref(stop));
+    std::thread writing([&] { writer(stop); });
 
     // Requests of every kind: single samples, whole and cut pulls.
     std::vector<double> outLeft;
@@ -89,15 +84,10 @@ TEST(ConcurrentUse, StreamingWhileTheWindowWritesSeesOnlyWholeValues)
         if (done < left.size()) break;
     }
     stop = true;
-    window.join();
+    writing.join();
     CloseStream(settings);
-    Free(settings);
 
-    ASSERT_EQ(outLeft.size(), input.left.size());
-    ControlValues values;
-    for (const std::uint32_t p : dryPercent) values.dryOut.push_back(FactorFromStored(p));
-    for (const std::uint32_t p : exPercent) values.exVol.push_back(FactorFromStored(p));
-    values.delay = delayMs;
+    EXPECT_EQ(outLeft.size(), input.left.size());
     std::size_t unexplained = 0;
     for (std::size_t i = 0; i < outLeft.size(); ++i) {
         const double mono = (input.right[i] + input.left[i]) * 0.5;
@@ -105,6 +95,91 @@ TEST(ConcurrentUse, StreamingWhileTheWindowWritesSeesOnlyWholeValues)
             i < kDelaySamples ? 0.0 : (input.right[i - kDelaySamples] + input.left[i - kDelaySamples]) * 0.5;
         if (!MixedFromWholeReadings(outLeft[i], outRight[i], mono, delayed, values)) ++unexplained;
     }
+    return unexplained;
+}
+
+ControlValues ValuesOf(const std::vector<std::uint32_t>& dryPercent, const std::vector<std::uint32_t>& exPercent,
+                       const std::vector<std::int32_t>& delayMs)
+{
+    ControlValues values;
+    for (const std::uint32_t p : dryPercent) values.dryOut.push_back(FactorFromStored(p));
+    for (const std::uint32_t p : exPercent) values.exVol.push_back(FactorFromStored(p));
+    values.delay = delayMs;
+    return values;
+}
+
+TEST(ConcurrentUse, StreamingWhileTheWindowWritesSeesOnlyWholeValues)
+{
+    // Slider positions: percent, percent and milliseconds (both signs, so
+    // the delayed channel keeps changing sides; never 0, so every sample
+    // feeds the line).
+    const std::vector<std::uint32_t> dryPercent{100, 37, 250};
+    const std::vector<std::uint32_t> exPercent{80, 15, 100};
+    const std::vector<std::int32_t> delayMs{kOpeningDelayMs, -9, 40};
+
+    EffectSettings* settings = nullptr;
+    ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
+    const std::size_t unexplained =
+        UnexplainedWhileWriting(settings, ValuesOf(dryPercent, exPercent, delayMs), [&](const std::atomic<bool>& stop) {
+            MoveSliders(*settings, dryPercent, exPercent, delayMs, stop);
+        });
+    Free(settings);
+    EXPECT_EQ(unexplained, 0u);
+}
+
+TEST(ConcurrentUse, StreamingWhilePresetsLoadSeesOnlyWholeValues)
+{
+    // Two registry presets, the first equal to the creation defaults the
+    // stream starts from; loading alternates between them.
+    ScratchRegistryKey key;
+    const std::string presets[] = {key.Below("A"), key.Below("B")};
+    const ParameterSet stored[] = {kCreationDefaults, {37, 15, static_cast<std::uint32_t>(-9), 90}};
+    for (int i = 0; i < 2; ++i) {
+        auto record = SettingsFromParameters(stored[i]);
+        ASSERT_EQ(SavePreset(nullptr, presets[i].c_str(), SORVANTA_KEY_CURRENT_USER, record.get()), 1);
+    }
+
+    EffectSettings* settings = nullptr;
+    ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
+    const std::size_t unexplained =
+        UnexplainedWhileWriting(settings, ValuesOf({100, 37}, {80, 15}, {kOpeningDelayMs, -9}),
+                                [&](const std::atomic<bool>& stop) {
+                                    for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+                                        LoadPreset(nullptr, presets[n % 2].c_str(), SORVANTA_KEY_CURRENT_USER,
+                                                   settings);
+                                    }
+                                });
+    Free(settings);
+    EXPECT_EQ(unexplained, 0u);
+}
+
+TEST(ConcurrentUse, StreamingWhileTheWindowAndPresetLoadsWriteSeesOnlyWholeValues)
+{
+    const std::vector<std::uint32_t> dryPercent{100, 37, 250};
+    const std::vector<std::uint32_t> exPercent{80, 15, 100};
+    const std::vector<std::int32_t> delayMs{kOpeningDelayMs, -9, 40};
+    // The presets hold every parameter, so no load default comes in.
+    ScratchRegistryKey key;
+    const std::string presets[] = {key.Below("Near"), key.Below("Far")};
+    const ParameterSet stored[] = {{55, 5, static_cast<std::uint32_t>(-3), 90}, {120, 95, 250, 10}};
+    for (int i = 0; i < 2; ++i) {
+        auto record = SettingsFromParameters(stored[i]);
+        ASSERT_EQ(SavePreset(nullptr, presets[i].c_str(), SORVANTA_KEY_CURRENT_USER, record.get()), 1);
+    }
+
+    EffectSettings* settings = nullptr;
+    ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
+    const ControlValues values = ValuesOf({100, 37, 250, 55, 120}, {80, 15, 100, 5, 95}, {kOpeningDelayMs, -9, 40, -3, 250});
+    const std::size_t unexplained = UnexplainedWhileWriting(settings, values, [&](const std::atomic<bool>& stop) {
+        // The window on a thread of its own, the host's preset loads on this one.
+        std::thread window(MoveSliders, std::ref(*settings), std::cref(dryPercent), std::cref(exPercent),
+                           std::cref(delayMs), std::cref(stop));
+        for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+            LoadPreset(nullptr, presets[n % 2].c_str(), SORVANTA_KEY_CURRENT_USER, settings);
+        }
+        window.join();
+    });
+    Free(settings);
     EXPECT_EQ(unexplained, 0u);
 }
 
