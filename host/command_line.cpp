@@ -17,7 +17,7 @@ class HelpLayout : public CLI::Formatter {
 public:
     HelpLayout()
     {
-        column_width(26);
+        column_width(27);
     }
 
     std::string make_usage(const CLI::App* app, std::string) const override
@@ -72,6 +72,56 @@ void AddOutputOptions(CLI::App& app, Options& options)
         ->group("Output");
 }
 
+// The parameters by the names presets store them under (in any letter
+// case) and in the settings window's units and ranges.
+void AddParameterOptions(CLI::App& app, Options& options)
+{
+    const char* spellings[kParameterCount] = {"--dry-out,--DryOut", "--ex-vol,--ExVol", "--delay", nullptr};
+    const char* units[kParameterCount] = {"PERCENT", "PERCENT", "MS", nullptr};
+    const char* meanings[kParameterCount] = {
+        "DryOut, the level of the dry mono sum:\n0 to 100 (built in: 100)",
+        "ExVol, the share of the delayed sum in the\ndelayed channel: 0 to 100 (built in: 80)",
+        "Delay, -250 to 250 (built in: 6); its sign\npicks the delayed channel (+ right, - left)",
+        nullptr};
+    for (std::size_t i = 0; i < kParameterCount; ++i) {
+        if (spellings[i] == nullptr) continue;
+        app.add_option_function<std::string>(
+               spellings[i],
+               [&options, i](const std::string& value) {
+                   options.parameters[i] = ParseOptionValue(value, kParameters[i]);
+               },
+               meanings[i])
+            ->option_text(units[i])
+            ->ignore_case()
+            ->group("Parameters (override the preset's)");
+    }
+}
+
+void AddPresetOptions(CLI::App& app, Options& options)
+{
+    const auto text = [](std::optional<std::string>& field) {
+        return [&field](const std::string& value) { field = value; };
+    };
+    const char* group = "Presets";
+    app.add_option_function<std::string>("--preset", text(options.presetFile),
+                                         "start from the preset in FILE, an INI (.ini)\nor XML (.xml) preset file")
+        ->option_text("FILE")
+        ->group(group);
+    app.add_option_function<std::string>("--section", text(options.section),
+                                         "the section of an INI preset to read; needed\nwhen FILE holds several")
+        ->option_text("NAME")
+        ->group(group);
+    app.add_option_function<std::string>(
+           "--save-preset", text(options.savePresetFile),
+           "preset: also write the parameters to FILE\n(.ini: into one section; .xml: the whole file)")
+        ->option_text("FILE")
+        ->group(group);
+    app.add_option_function<std::string>("--save-section", text(options.saveSection),
+                                         "the section of an INI file to write\n(default: --section's)")
+        ->option_text("NAME")
+        ->group(group);
+}
+
 void AddGeneralOptions(CLI::App& app, Options& options)
 {
     app.add_option_function<std::string>(
@@ -93,12 +143,14 @@ struct CommandRow {
     void (*addOperands)(CLI::App& command, Options& options);
 };
 
-const std::array<CommandRow, 2> kCommands{{
+const std::array<CommandRow, 3> kCommands{{
     {"process", Command::Process, "widen the stereo image of IN and write the result to OUT",
      [](CLI::App& command, Options& options) {
          command.add_option("IN", options.input)->required();
          command.add_option("OUT", options.output)->required();
      }},
+    {"preset", Command::Preset, "show the parameters the options give; save them\nwith --save-preset",
+     [](CLI::App&, Options&) {}},
     {"info", Command::Info, "show what the plug-in reports about itself", [](CLI::App&, Options&) {}},
 }};
 
@@ -109,6 +161,8 @@ std::unique_ptr<CLI::App> BuildCommandLine(Options& options)
     // Leftovers are turned into this program's own messages below.
     app->allow_extras();
     AddOutputOptions(*app, options);
+    AddParameterOptions(*app, options);
+    AddPresetOptions(*app, options);
     AddGeneralOptions(*app, options);
     for (const CommandRow& row : kCommands) {
         CLI::App* command = app->add_subcommand(row.name, row.summary);

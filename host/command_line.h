@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "host/preset_parameters.h"
 #include "host/sample_encoding.h"
 
 namespace sorvanta::host {
 
-enum class Command { Process, Info, Help, Version };
+enum class Command { Process, Preset, Info, Help, Version };
 
 struct Options {
     Command command = Command::Process;  // --help and --version replace it
@@ -21,6 +22,11 @@ struct Options {
     bool stereo = false;                      // --stereo
     std::optional<SampleEncoding> encoding;   // --encoding
     bool quiet = false;                       // --quiet
+    std::optional<std::string> presetFile;    // --preset
+    std::optional<std::string> section;       // --section
+    ParameterValues parameters;               // --dry-out, --ex-vol, --delay (never FacFading)
+    std::optional<std::string> savePresetFile;  // --save-preset
+    std::optional<std::string> saveSection;     // --save-section
 };
 
 // Parses the arguments after the program name. Options may stand before,

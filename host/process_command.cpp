@@ -10,6 +10,7 @@
 #include "host/host_error.h"
 #include "host/output_format.h"
 #include "host/plugin_binding.h"
+#include "host/presets.h"
 #include "host/processing_loop.h"
 #include "host/progress_line.h"
 #include "host/sample_encoding.h"
@@ -60,6 +61,7 @@ std::vector<std::string> Warnings(const SoundReader& reader, const StagedOutput&
 
 void RunProcess(const Options& options)
 {
+    if (options.savePresetFile) throw UsageError("--save-preset belongs to the preset command");
     SoundReader reader(options.input);
     const SoundFormat input = reader.Format();
     if (input.channels > 2) {
@@ -71,7 +73,9 @@ void RunProcess(const Options& options)
     const SoundFormat output = ChooseOutputFormat(input, streamChannels, options.output, options.encoding);
 
     const Plugin plugin(PluginPath(options.pluginPath));
-    const auto effect = Effect::FromDefaults(plugin);
+    const auto effect = CreateEffect(plugin, options, [&](const std::string& note) {
+        if (!options.quiet) std::fprintf(stderr, "sorvanta: %s\n", note.c_str());
+    });
 
     if (input.channels == 1 && !options.stereo && !options.quiet) {
         std::fprintf(stderr, "sorvanta: %s: mono input passes through unchanged; add --stereo to widen it\n",

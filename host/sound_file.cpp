@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -15,17 +17,45 @@
 namespace sorvanta::host {
 namespace {
 
-// libsndfile's messages end in a full stop and sometimes carry a
-// "System error : " prefix; trimmed, they fit "sorvanta: FILE: problem".
+// libsndfile's messages end in a full stop and often carry a prefix
+// ("Error : ", "System error : "); trimmed, they fit "sorvanta: FILE:
+// problem".
 std::string SndfileMessage(const char* text)
 {
     std::string message = text != nullptr ? text : "unknown error";
-    const std::string systemPrefix = "System error : ";
-    if (message.rfind(systemPrefix, 0) == 0) message.erase(0, systemPrefix.size());
+    for (const std::string prefix : {"System error : ", "Internal error : ", "Error : "}) {
+        if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
+    }
     const auto newline = message.find('\n');
     if (newline != std::string::npos) message.erase(newline);
     while (!message.empty() && (message.back() == '.' || message.back() == ' ')) message.pop_back();
+    // "Error in WAV file. No 'data' chunk marker"
+    const std::string inFile = "Error in ";
+    const auto stop = message.find(". ");
+    if (message.rfind(inFile, 0) == 0 && stop != std::string::npos && stop + 2 < message.size()) {
+        std::string detail = message.substr(stop + 2);
+        detail[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(detail[0])));
+        message = "malformed " + message.substr(inFile.size(), stop - inFile.size()) + ": " + detail;
+    }
     return message.empty() ? "unknown error" : message;
+}
+
+// libsndfile refuses a header whose sample rate is 0 or beyond what its
+// int holds with "SF_INFO struct incomplete"; the log of the failed open
+// still shows the rate it read.
+std::string UnusableHeader()
+{
+    std::string log(16384, '\0');
+    sf_command(nullptr, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    const auto at = log.find("\n Sample rate :");
+    long long rate = 0;
+    if (at != std::string::npos && std::sscanf(log.c_str() + at, "\n Sample rate : %lld", &rate) == 1) {
+        if (rate < 0) rate += 1LL << 32;  // a 32-bit field read as signed
+        if (rate == 0 || rate > INT32_MAX) {
+            return "the header gives a sample rate of " + std::to_string(rate) + " Hz, which is not usable";
+        }
+    }
+    return "the header gives no usable sample rate, channel count or length";
 }
 
 std::string OpenFailure(int code)
@@ -34,8 +64,10 @@ std::string OpenFailure(int code)
     case SF_ERR_UNRECOGNISED_FORMAT: return "not a sound file in a format that can be read";
     case SF_ERR_UNSUPPORTED_ENCODING: return "uses a sample encoding that cannot be read";
     case SF_ERR_MALFORMED_FILE: return "malformed sound file";
-    default: return SndfileMessage(sf_error_number(code));
+    default: break;
     }
+    const std::string message = SndfileMessage(sf_error_number(code));
+    return message == "SF_INFO struct incomplete" ? UnusableHeader() : message;
 }
 
 bool IsFloatingPoint(int format)
@@ -91,6 +123,7 @@ SoundReader::SoundReader(const std::string& path) : path_(path == "-" ? "standar
     if (!fd_.Valid()) throw HostError(path_, std::strerror(errno));
     struct stat status {};
     if (::fstat(fd_.Get(), &status) == 0 && S_ISDIR(status.st_mode)) throw HostError(path_, std::strerror(EISDIR));
+    if (S_ISREG(status.st_mode) && status.st_size == 0) throw HostError(path_, "is empty, not a sound file");
 
     // Some formats (FLAC among them) cannot be read without seeking: a
     // pipe is first copied whole into a file that can.

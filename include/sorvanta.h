@@ -61,6 +61,10 @@ typedef struct HKEY__ *SorvantaKey;
  * host that builds trees needs the shared layout, not this header. */
 struct XmlNode;
 
+/* A window handle (HWND) on Windows; the native build, which has no window
+ * system, uses the same opaque type. */
+typedef struct HWND__ *SorvantaWindow;
+
 /* What PlugInInfo fills in. 24 bytes, 32-bit pointers on the Windows build;
  * the native build's record is wider by its pointers. */
 typedef struct PlugInInfoRecord {
@@ -225,6 +229,23 @@ SORVANTA_API int SORVANTA_CALL CloseStream(EffectSettings *settings);
  * calls nothing when no stream is open or no callback is set. Runs on the
  * host's processing thread; allocates nothing and takes no lock. */
 SORVANTA_API uint32_t SORVANTA_CALL ProcessStream(SampleBlock *block, EffectSettings *settings);
+
+/* Creates the settings window: a hidden child dialog of parent (template
+ * 8000, 196 x 83 dialog units) with sliders for DryOut, ExVol and Delay,
+ * editing settings in place. The host places and shows it, and ends it by
+ * destroying it or its parent; the window releases its own memory then.
+ * Returns the window, or null when parent is null or no window could be
+ * created. The native build has no window system: it creates nothing and
+ * returns null.
+ *
+ * Runs on the calling thread, which then owns the window and must dispatch
+ * its messages. Allocates. Opening the window rewrites DryOut and ExVol as
+ * the whole percentages it shows; after each completed slider move it
+ * writes all three fields (each one whole, never FacFading) and posts
+ * WM_COMMAND to the parent with wParam 0x04000000 (notification code 0x0400,
+ * control id 0) and lParam the settings window. settings must outlive the
+ * window. */
+SORVANTA_API SorvantaWindow SORVANTA_CALL CreateSettingsWindow(SorvantaWindow parent, EffectSettings *settings);
 
 #ifdef __cplusplus
 }

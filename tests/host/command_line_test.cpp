@@ -64,11 +64,30 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongInOneLine)
     }
 }
 
+TEST(CommandLine, ParameterOptionsGoByTheirStoredNamesInAnyCase)
+{
+    const Options options = ParseCommandLine({"preset", "--DryOut", "40", "--exvol=0", "--Delay", "-250"});
+    EXPECT_EQ(options.command, Command::Preset);
+    EXPECT_EQ(options.parameters[0], 40);
+    EXPECT_EQ(options.parameters[1], 0);
+    EXPECT_EQ(options.parameters[kDelay], -250);
+    EXPECT_EQ(options.parameters[3], std::nullopt);
+    EXPECT_EQ(ParseCommandLine({"preset", "--dry-out", "7"}).parameters[0], 7);
+}
+
 TEST(CommandLine, HelpListsEveryCommandAndOption)
 {
     const std::string help = UsageText();
-    EXPECT_EQ(help.rfind("Usage:\n  sorvanta [OPTION]... process IN OUT\n  sorvanta [OPTION]... info\n", 0), 0u) << help;
-    for (const char* mention : {"--stereo", "--encoding NAME", "--plugin PATH", "-q, --quiet", "--version"}) {
+    EXPECT_EQ(help.rfind("Usage:\n"
+                         "  sorvanta [OPTION]... process IN OUT\n"
+                         "  sorvanta [OPTION]... preset\n"
+                         "  sorvanta [OPTION]... info\n",
+                         0),
+              0u)
+        << help;
+    for (const char* mention : {"--stereo", "--encoding NAME", "--dry-out, --DryOut PERCENT", "--ex-vol, --ExVol PERCENT",
+                                "--delay MS", "--preset FILE", "--section NAME", "--save-preset FILE",
+                                "--save-section NAME", "--plugin PATH", "-q, --quiet", "--version"}) {
         EXPECT_NE(help.find(mention), std::string::npos) << mention;
     }
     EXPECT_EQ(help.find("\n\n\n"), std::string::npos) << help;

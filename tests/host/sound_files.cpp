@@ -31,7 +31,8 @@ std::map<std::string, std::string> ScratchDirectory::Snapshot() const
 {
     std::map<std::string, std::string> entries;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
-        const std::string name = std::filesystem::relative(entry.path(), path_).string();
+        // Lexically: relative() would resolve a symbolic link to its target.
+        const std::string name = entry.path().lexically_relative(path_).string();
         entries[name] = entry.is_regular_file() ? ReadFile(entry.path().string()) : std::string("<directory>");
     }
     return entries;

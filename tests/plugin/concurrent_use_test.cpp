@@ -1,13 +1,12 @@
 // A record in use from several threads at once, as a host drives it: one
 // thread streams through ProcessStream without pause while another moves
-// the settings window's sliders and a third loads presets. Nothing may
-// race, and every output sample must be the mix of whole control values,
-// each one a value that some writer stored.
+// the settings window's sliders, loads presets, or both at once. Nothing
+// may race, and every output sample must be the mix of whole control
+// values, each one a value that some writer stored.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,43 +56,19 @@ void MoveSliders(EffectSettings& settings, const std::vector<std::uint32_t>& dry
     }
 }
 
-// Preset loads as a host makes them from its own thread, alternating
-// between two presets of the INI store.
-void LoadPresets(EffectSettings& settings, const std::string& iniFile, const std::atomic<bool>& stop)
+// Streams the whole of `input` through `settings` while `writer` runs on
+// another thread, and counts the output samples that no combination of
+// whole values in `values` explains.
+template <typename Writer>
+std::size_t UnexplainedWhileWriting(EffectSettings* settings, const ControlValues& values, Writer&& writer)
 {
-    for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
-        LoadPreset(iniFile.c_str(), n % 2 == 0 ? "Near" : "Far", nullptr, &settings);
-    }
-}
-
-TEST(ConcurrentUse, StreamingWhileTheWindowAndPresetLoadsWriteSeesOnlyWholeValues)
-{
-    // Slider positions: percent, percent and milliseconds (both signs, so
-    // the delayed channel keeps changing sides; never 0, so every sample
-    // feeds the line).
-    const std::vector<std::uint32_t> dryPercent{100, 37, 250};
-    const std::vector<std::uint32_t> exPercent{80, 15, 100};
-    const std::vector<std::int32_t> delayMs{kOpeningDelayMs, -9, 40};
-    // The presets: every parameter present, so no load default comes in.
-    ScratchDirectory directory;
-    const std::string presets = directory.File("presets.ini");
-    WriteFileText(presets, "[Near]\nDryOut=55\nExVol=5\nDelay=-3\nFacFading=90\n"
-                           "[Far]\nDryOut=120\nExVol=95\nDelay=250\nFacFading=10\n");
-    const std::vector<std::uint32_t> presetDry{55, 120};
-    const std::vector<std::uint32_t> presetEx{5, 95};
-    const std::vector<std::int32_t> presetDelay{-3, 250};
-
-    EffectSettings* settings = nullptr;
-    ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
     const WAVEFORMATEX format = WaveFormat(kRate);
-    ASSERT_EQ(OpenStream(settings, &format), 1);
+    EXPECT_EQ(OpenStream(settings, &format), 1);
     Recording input{Noise(300000, 31), Noise(300000, 32)};
     SetStreamCallBack(&Recording::Callback, &input, settings);
 
     std::atomic<bool> stop{false};
-    std::thread window(MoveSliders, std::ref(*settings), std::cref(dryPercent), std::cref(exPercent),
-                       std::cref(delayMs), std::cref(stop));
-    std::thread host(LoadPresets, std::ref(*settings), std::cref(presets), std::cref(stop));
+    std::thread writing([&] { writer(stop); });
 
     // Requests of every kind: single samples, whole and cut pulls.
     std::vector<double> outLeft;
@@ -109,19 +84,10 @@ TEST(ConcurrentUse, StreamingWhileTheWindowAndPresetLoadsWriteSeesOnlyWholeValue
         if (done < left.size()) break;
     }
     stop = true;
-    window.join();
-    host.join();
+    writing.join();
     CloseStream(settings);
-    Free(settings);
 
-    ASSERT_EQ(outLeft.size(), input.left.size());
-    ControlValues values;
-    for (const auto* percents : {&dryPercent, &presetDry})
-        for (const std::uint32_t p : *percents) values.dryOut.push_back(FactorFromStored(p));
-    for (const auto* percents : {&exPercent, &presetEx})
-        for (const std::uint32_t p : *percents) values.exVol.push_back(FactorFromStored(p));
-    values.delay = delayMs;
-    values.delay.insert(values.delay.end(), presetDelay.begin(), presetDelay.end());
+    EXPECT_EQ(outLeft.size(), input.left.size());
     std::size_t unexplained = 0;
     for (std::size_t i = 0; i < outLeft.size(); ++i) {
         const double mono = (input.right[i] + input.left[i]) * 0.5;
@@ -129,6 +95,91 @@ TEST(ConcurrentUse, StreamingWhileTheWindowAndPresetLoadsWriteSeesOnlyWholeValue
             i < kDelaySamples ? 0.0 : (input.right[i - kDelaySamples] + input.left[i - kDelaySamples]) * 0.5;
         if (!MixedFromWholeReadings(outLeft[i], outRight[i], mono, delayed, values)) ++unexplained;
     }
+    return unexplained;
+}
+
+ControlValues ValuesOf(const std::vector<std::uint32_t>& dryPercent, const std::vector<std::uint32_t>& exPercent,
+                       const std::vector<std::int32_t>& delayMs)
+{
+    ControlValues values;
+    for (const std::uint32_t p : dryPercent) values.dryOut.push_back(FactorFromStored(p));
+    for (const std::uint32_t p : exPercent) values.exVol.push_back(FactorFromStored(p));
+    values.delay = delayMs;
+    return values;
+}
+
+TEST(ConcurrentUse, StreamingWhileTheWindowWritesSeesOnlyWholeValues)
+{
+    // Slider positions: percent, percent and milliseconds (both signs, so
+    // the delayed channel keeps changing sides; never 0, so every sample
+    // feeds the line).
+    const std::vector<std::uint32_t> dryPercent{100, 37, 250};
+    const std::vector<std::uint32_t> exPercent{80, 15, 100};
+    const std::vector<std::int32_t> delayMs{kOpeningDelayMs, -9, 40};
+
+    EffectSettings* settings = nullptr;
+    ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
+    const std::size_t unexplained =
+        UnexplainedWhileWriting(settings, ValuesOf(dryPercent, exPercent, delayMs), [&](const std::atomic<bool>& stop) {
+            MoveSliders(*settings, dryPercent, exPercent, delayMs, stop);
+        });
+    Free(settings);
+    EXPECT_EQ(unexplained, 0u);
+}
+
+TEST(ConcurrentUse, StreamingWhilePresetsLoadSeesOnlyWholeValues)
+{
+    // Two registry presets, the first equal to the creation defaults the
+    // stream starts from; loading alternates between them.
+    ScratchRegistryKey key;
+    const std::string presets[] = {key.Below("A"), key.Below("B")};
+    const ParameterSet stored[] = {kCreationDefaults, {37, 15, static_cast<std::uint32_t>(-9), 90}};
+    for (int i = 0; i < 2; ++i) {
+        auto record = SettingsFromParameters(stored[i]);
+        ASSERT_EQ(SavePreset(nullptr, presets[i].c_str(), SORVANTA_KEY_CURRENT_USER, record.get()), 1);
+    }
+
+    EffectSettings* settings = nullptr;
+    ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
+    const std::size_t unexplained =
+        UnexplainedWhileWriting(settings, ValuesOf({100, 37}, {80, 15}, {kOpeningDelayMs, -9}),
+                                [&](const std::atomic<bool>& stop) {
+                                    for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+                                        LoadPreset(nullptr, presets[n % 2].c_str(), SORVANTA_KEY_CURRENT_USER,
+                                                   settings);
+                                    }
+                                });
+    Free(settings);
+    EXPECT_EQ(unexplained, 0u);
+}
+
+TEST(ConcurrentUse, StreamingWhileTheWindowAndPresetLoadsWriteSeesOnlyWholeValues)
+{
+    const std::vector<std::uint32_t> dryPercent{100, 37, 250};
+    const std::vector<std::uint32_t> exPercent{80, 15, 100};
+    const std::vector<std::int32_t> delayMs{kOpeningDelayMs, -9, 40};
+    // The presets hold every parameter, so no load default comes in.
+    ScratchRegistryKey key;
+    const std::string presets[] = {key.Below("Near"), key.Below("Far")};
+    const ParameterSet stored[] = {{55, 5, static_cast<std::uint32_t>(-3), 90}, {120, 95, 250, 10}};
+    for (int i = 0; i < 2; ++i) {
+        auto record = SettingsFromParameters(stored[i]);
+        ASSERT_EQ(SavePreset(nullptr, presets[i].c_str(), SORVANTA_KEY_CURRENT_USER, record.get()), 1);
+    }
+
+    EffectSettings* settings = nullptr;
+    ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
+    const ControlValues values = ValuesOf({100, 37, 250, 55, 120}, {80, 15, 100, 5, 95}, {kOpeningDelayMs, -9, 40, -3, 250});
+    const std::size_t unexplained = UnexplainedWhileWriting(settings, values, [&](const std::atomic<bool>& stop) {
+        // The window on a thread of its own, the host's preset loads on this one.
+        std::thread window(MoveSliders, std::ref(*settings), std::cref(dryPercent), std::cref(exPercent),
+                           std::cref(delayMs), std::cref(stop));
+        for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+            LoadPreset(nullptr, presets[n % 2].c_str(), SORVANTA_KEY_CURRENT_USER, settings);
+        }
+        window.join();
+    });
+    Free(settings);
     EXPECT_EQ(unexplained, 0u);
 }
 

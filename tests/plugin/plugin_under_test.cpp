@@ -34,6 +34,7 @@ struct LoadedPlugin {
         bind(exports.OpenStream, "OpenStream");
         bind(exports.CloseStream, "CloseStream");
         bind(exports.ProcessStream, "ProcessStream");
+        bind(exports.CreateSettingsWindow, "CreateSettingsWindow");
     }
 };
 

@@ -28,6 +28,7 @@ struct PluginExports {
     int(SORVANTA_CALL* OpenStream)(EffectSettings*, const struct tWAVEFORMATEX*);
     int(SORVANTA_CALL* CloseStream)(EffectSettings*);
     uint32_t(SORVANTA_CALL* ProcessStream)(SampleBlock*, EffectSettings*);
+    SorvantaWindow(SORVANTA_CALL* CreateSettingsWindow)(SorvantaWindow, EffectSettings*);
 };
 
 // Loaded once per test program; fails the calling test when the library or

@@ -5,51 +5,34 @@
 // own copy of the node code, as a real host does.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 
 #include "nodes/node_lifetime.h"
 #include "nodes/node_tree.h"
 #include "nodes/value_accessors.h"
 #include "plugin_under_test.h"
+#include "saved_parameters.h"
 #include "support/scratch_space.h"
 
 namespace sorvanta::testing {
 namespace {
 
-using Stored = std::array<std::uint32_t, 4>;  // DryOut, ExVol, Delay, FacFading
+using Stored = StoredParameters;
 constexpr Stored kCreationDefaults{100, 80, 6, 90};
 constexpr Stored kLoadDefaults{50, 80, 6, 90};
 
 std::uint32_t Negative(std::int32_t value) { return static_cast<std::uint32_t>(value); }
 
-// A record the test owns.
-struct Record {
-    EffectSettings* settings = nullptr;
-    ~Record() { Plugin().Free(settings); }
-};
-
-// The record's parameters as a save gives them.
-Stored SavedParameters(const EffectSettings* settings)
-{
-    OwnedXmlNode node = MakeXmlNode("Preset");
-    EXPECT_EQ(Plugin().SavePresetXml(node.get(), settings), 1);
-    Stored values{};
-    const char* names[] = {"DryOut", "ExVol", "Delay", "FacFading"};
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(GetDwordValue(*node, names[i], values[i])) << names[i];
-    return values;
-}
-
 Stored FromIni(const std::string& file, const char* section)
 {
-    Record record;
+    OwnedRecord record;
     EXPECT_EQ(Plugin().Initialize(file.c_str(), section, nullptr, &record.settings), 1);
     return SavedParameters(record.settings);
 }
 
 TEST(PresetContract, DefaultsOfCreationAndOfLoading)
 {
-    Record fromNothing, fromNoNode;
+    OwnedRecord fromNothing, fromNoNode;
     ASSERT_EQ(Plugin().Initialize(nullptr, nullptr, nullptr, &fromNothing.settings), 1);
     ASSERT_EQ(Plugin().InitializeXml(nullptr, &fromNoNode.settings), 1);
     EXPECT_EQ(SavedParameters(fromNothing.settings), kCreationDefaults);
@@ -61,7 +44,7 @@ TEST(PresetContract, DefaultsOfCreationAndOfLoading)
     // Loading replaces all four, whatever the record held.
     OwnedXmlNode held = MakeXmlNode("Held");
     for (const char* name : {"DryOut", "ExVol", "Delay", "FacFading"}) ASSERT_TRUE(SetDwordValue(*held, name, 12));
-    Record record;
+    OwnedRecord record;
     ASSERT_EQ(Plugin().InitializeXml(held.get(), &record.settings), 1);
     EXPECT_EQ(Plugin().LoadPreset(missing.c_str(), "Preset", nullptr, record.settings), 1);
     EXPECT_EQ(SavedParameters(record.settings), kLoadDefaults);
@@ -72,7 +55,7 @@ TEST(PresetContract, IniPresetsAsText)
     ScratchDirectory directory;
     const std::string given = directory.File("given.ini");
     WriteFileText(given, "[other]\r\nDryOut=1\r\n[preset]\r\ndryout=29\r\nEXVOL = 58\r\nDelay=-20\r\n");
-    Record record;
+    OwnedRecord record;
     ASSERT_EQ(Plugin().Initialize(given.c_str(), "Preset", nullptr, &record.settings), 1);
     EXPECT_EQ(SavedParameters(record.settings), (Stored{28, 57, Negative(-20), 90}));
 
@@ -90,7 +73,7 @@ TEST(PresetContract, IniPresetsAsText)
 TEST(PresetContract, RegistryPresetsRoundTrip)
 {
     ScratchRegistryKey key;
-    Record record;
+    OwnedRecord record;
     OwnedXmlNode preset = MakeXmlNode("Preset");
     for (const auto& [name, value] : {std::pair<const char*, std::uint32_t>{"DryOut", 70}, {"ExVol", 29},
                                       {"Delay", Negative(-250)}, {"FacFading", 0}}) {
@@ -99,11 +82,11 @@ TEST(PresetContract, RegistryPresetsRoundTrip)
     ASSERT_EQ(Plugin().InitializeXml(preset.get(), &record.settings), 1);
     ASSERT_EQ(Plugin().SavePreset(nullptr, key.Path(), ScratchRegistryKey::Root(), record.settings), 1);
 
-    Record again;
+    OwnedRecord again;
     ASSERT_EQ(Plugin().Initialize("ignored.ini", key.Path(), ScratchRegistryKey::Root(), &again.settings), 1);
     EXPECT_EQ(SavedParameters(again.settings), (Stored{70, 28, Negative(-250), 0}));
 
-    Record missing;
+    OwnedRecord missing;
     ASSERT_EQ(Plugin().Initialize(nullptr, key.Below("nothing").c_str(), ScratchRegistryKey::Root(),
                                   &missing.settings),
               1);
@@ -114,7 +97,7 @@ TEST(PresetContract, RegistryPresetsRoundTrip)
 
 TEST(PresetContract, ASaveUnderAKeyThatCannotBeCreatedReturnsZeroAndLeavesTheRecord)
 {
-    Record record;
+    OwnedRecord record;
     ASSERT_EQ(Plugin().Initialize(nullptr, nullptr, nullptr, &record.settings), 1);
     const auto notAKey = reinterpret_cast<SorvantaKey>(static_cast<std::uintptr_t>(0x1234));
     EXPECT_EQ(Plugin().SavePreset(nullptr, "Sub", notAKey, record.settings), 0);
@@ -130,7 +113,7 @@ TEST(PresetContract, NodePresetsKeepTheHostsOwnChildrenAndAttributes)
     ASSERT_NE(SetAttribute(*delay, "VALUE", "-12"), nullptr);
     ASSERT_NE(AddChild(*preset, "Comment"), nullptr);
 
-    Record record;
+    OwnedRecord record;
     ASSERT_EQ(Plugin().InitializeXml(preset.get(), &record.settings), 1);
     ASSERT_EQ(Plugin().SavePresetXml(preset.get(), record.settings), 1);
     EXPECT_EQ(SavedParameters(record.settings), (Stored{100, 80, Negative(-12), 90}));
