@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <cctype>
 #include <memory>
 
 #include "host/host_error.h"
@@ -160,6 +161,9 @@ std::unique_ptr<CLI::App> BuildCommandLine(Options& options)
     app->formatter(std::make_shared<HelpLayout>());
     // Leftovers are turned into this program's own messages below.
     app->allow_extras();
+    // As usual on the command line, an option given twice takes the later
+    // value, so that a script's defaults can be overridden by appending.
+    app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     AddOutputOptions(*app, options);
     AddParameterOptions(*app, options);
     AddPresetOptions(*app, options);
@@ -199,6 +203,13 @@ std::string WrongOperands(const CLI::App& app, const CommandRow& row)
 // CLI11 names the option before a colon: "--encoding: 1 required NAME missing".
 std::string OptionNamed(const std::string& message) { return message.substr(0, message.find(':')); }
 
+// CLI11's other messages start with a capital; ours continue "sorvanta: ".
+std::string InLowerCase(std::string message)
+{
+    if (!message.empty()) message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    return message;
+}
+
 } // namespace
 
 Options ParseCommandLine(const std::vector<std::string>& arguments)
@@ -220,9 +231,13 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
         if (row == nullptr) throw;
         throw UsageError(WrongOperands(*app, *row));
     } catch (const CLI::ArgumentMismatch& error) {
-        throw UsageError("option '" + OptionNamed(error.what()) + "' needs a value");
+        const std::string message = error.what();
+        if (message.find("missing") != std::string::npos) {
+            throw UsageError("option '" + OptionNamed(message) + "' needs a value");
+        }
+        throw UsageError(InLowerCase(message));
     } catch (const CLI::ParseError& error) {
-        throw UsageError(error.what());
+        throw UsageError(InLowerCase(error.what()));
     }
 
     const CommandRow* row = ChosenCommand(*app);

@@ -89,6 +89,9 @@ TEST(XmlTree, WritingAndReadingBackKeepsTheTree)
 
 TEST(XmlTree, BrokenDocumentsNameTheFileAndTheLine)
 {
+    std::string deeplyNested;
+    for (int level = 0; level < 100000; ++level) deeplyNested += "<a>";
+    for (int level = 0; level < 100000; ++level) deeplyNested += "</a>";
     ExpectRefusals(
         {
             {"<Preset>\n  <DryOut Value=\"90\">\n</Preset>\n", "p.xml: malformed XML at line 3: start-end tags mismatch"},
@@ -97,6 +100,7 @@ TEST(XmlTree, BrokenDocumentsNameTheFileAndTheLine)
             {"", "p.xml: not an XML preset: it has no element"},
             {"<!-- only a comment -->\n", "p.xml: not an XML preset: it has no element"},
             {"[Wide]\nDryOut=90\n", "p.xml: "},
+            {deeplyNested.c_str(), "p.xml: elements nested deeper than 256 levels"},
         },
         [](const char* text) { ParseXmlTree(text, "p.xml"); });
 }

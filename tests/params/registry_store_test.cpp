@@ -50,13 +50,7 @@ TEST_F(RegistryStore, EverySevenTypesAsTheirBytesAndBack)
 
     AllTypes read;
     read.Read(store);
-    EXPECT_EQ(read.u, 4294967295u);
-    EXPECT_EQ(read.d, 7u);
-    EXPECT_EQ(read.i, -20);
-    EXPECT_EQ(read.f, 0.1f);
-    EXPECT_EQ(read.g, 0.123456789);  // the bytes themselves, no text in between
-    EXPECT_EQ(read.s.view(), "hello, world");
-    EXPECT_EQ(read.Block(), (Bytes{0x00, 0xAB, 0x1F}));
+    read.ExpectSample(0.123456789);  // the bytes themselves, no text in between
 }
 
 TEST_F(RegistryStore, TokensThatNameNoTypeStoreNothingButUseUpTheirPointer)

@@ -17,6 +17,7 @@
 #include "plugin/parameters.h"
 #include "parent_window.h"
 #include "plugin_under_test.h"
+#include "support/heap_in_use.h"
 #include "support/scratch_space.h"
 
 namespace sorvanta::testing {
@@ -235,7 +236,7 @@ TEST(SettingsWindow, AHostFindsTheWritesInASavedPreset)
     ScratchDirectory directory;
     const std::string saved = directory.File("saved.ini");
     ASSERT_EQ(Plugin().SavePreset(saved.c_str(), "Preset", nullptr, effect.get()), 1);
-    EXPECT_EQ(FileText(saved), "[Preset]\r\nDryOut=10\r\nExVol=80\r\nDelay=6\r\nFacFading=90\r\n");
+    EXPECT_EQ(ReadFile(saved), "[Preset]\r\nDryOut=10\r\nExVol=80\r\nDelay=6\r\nFacFading=90\r\n");
 }
 
 TEST(SettingsWindow, GoesWithItsParentAndNeedsOne)
@@ -253,6 +254,35 @@ TEST(SettingsWindow, GoesWithItsParentAndNeedsOne)
     EXPECT_EQ(Plugin().CreateSettingsWindow(nullptr, record.get()), nullptr);
     EXPECT_EQ(Plugin().CreateSettingsWindow(goneParent, record.get()), nullptr);
     EXPECT_EQ(record->DryOut, 1.0);
+}
+
+// A window's object goes with its window, and a window that cannot be made
+// leaves nothing behind.
+TEST(SettingsWindow, GivesBackItsMemoryWhicheverWayItEnds)
+{
+    const auto record = Record(100, 80, 6);
+    const auto liveOneLife = [&] {
+        {
+            OpenWindow closedByItsParent(record.get());
+            const HWND slider = GetDlgItem(closedByItsParent.dialog, kDelaySlider);
+            SendMessageA(closedByItsParent.dialog, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+                         reinterpret_cast<LPARAM>(slider));
+            Pump(closedByItsParent.parent.get());
+        }
+        OpenWindow destroyedItself(record.get());
+        DestroyWindow(destroyedItself.dialog);
+        const HWND goneParent = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        DestroyWindow(goneParent);
+        EXPECT_EQ(Plugin().CreateSettingsWindow(goneParent, record.get()), nullptr);
+        EXPECT_EQ(Plugin().CreateSettingsWindow(nullptr, record.get()), nullptr);
+        Pump(destroyedItself.parent.get());
+    };
+    // Once first, for what the runtime and the window system set up on
+    // first use and keep.
+    liveOneLife();
+    const HeapProbe probe;
+    for (int life = 0; life < 3; ++life) liveOneLife();
+    EXPECT_EQ(probe.Leaks(), "");
 }
 
 } // namespace
