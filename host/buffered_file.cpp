@@ -1,9 +1,11 @@
 #include "host/buffered_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <cerrno>
@@ -22,6 +24,26 @@ constexpr std::size_t kBufferBytes = 1 << 20;
 // destination lies a few bytes ahead of the source, which a buffer at an
 // arbitrary address and a file offset just past a header make likely.
 constexpr std::size_t kPageBytes = 4096;
+
+// memcpy hits the same slowness for large copies (it uses the processor's
+// string copy, as the kernel does): a destination 1 to 63 bytes ahead of
+// the source within a page copies some twenty times slower. Pieces below
+// the size at which memcpy switches to the string copy avoid it.
+constexpr std::size_t kPieceBytes = 2048;
+constexpr std::uintptr_t kAliasingBytes = 64;
+
+void CopyBytes(char* destination, const char* source, std::size_t size)
+{
+    const auto ahead = (reinterpret_cast<std::uintptr_t>(destination) - reinterpret_cast<std::uintptr_t>(source)) %
+                       kPageBytes;
+    if (ahead == 0 || ahead >= kAliasingBytes) {
+        std::memcpy(destination, source, size);
+        return;
+    }
+    for (std::size_t done = 0; done < size; done += kPieceBytes) {
+        std::memcpy(destination + done, source + done, std::min(kPieceBytes, size - done));
+    }
+}
 
 BufferedFile& Self(void* user) { return *static_cast<BufferedFile*>(user); }
 
@@ -61,7 +83,7 @@ sf_count_t BufferedFile::Read(void* destination, sf_count_t bytes)
         if (inBuffer) {
             const auto start = static_cast<std::size_t>(position_ - bufferOffset_);
             const auto take = std::min<std::size_t>(filled_ - start, static_cast<std::size_t>(bytes - done));
-            std::memcpy(out + done, buffer_.get() + start, take);
+            CopyBytes(out + done, buffer_.get() + start, take);
             done += static_cast<sf_count_t>(take);
             position_ += static_cast<off_t>(take);
             continue;
@@ -100,7 +122,7 @@ sf_count_t BufferedFile::Write(const void* source, sf_count_t bytes)
     if (size >= kBufferBytes) {
         if (!WriteAt(position_, in, size)) return 0;
     } else {
-        std::memcpy(buffer_.get() + filled_, in, size);
+        CopyBytes(buffer_.get() + filled_, in, size);
         filled_ += size;
     }
     position_ += static_cast<off_t>(size);
@@ -138,6 +160,8 @@ bool BufferedFile::Flush()
 
 bool BufferedFile::WriteAt(off_t offset, const char* data, std::size_t size)
 {
+    const off_t start = offset;
+    const std::size_t total = size;
     while (size > 0) {
         const ssize_t put = ::pwrite(fd_, data, size, offset);
         if (put < 0 && errno == EINTR) continue;
@@ -150,6 +174,12 @@ bool BufferedFile::WriteAt(off_t offset, const char* data, std::size_t size)
         size -= static_cast<std::size_t>(put);
         offset += put;
     }
+    // Starts writing the range out now, on this thread, without waiting.
+    // Otherwise the file system does it all at once when the finished file
+    // is renamed over an existing one (ext4 forces the allocation then),
+    // which on a long file stalls the end of the run for tens of
+    // milliseconds.
+    ::sync_file_range(fd_, start, static_cast<off_t>(total), SYNC_FILE_RANGE_WRITE);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <cctype>
 #include <memory>
 
 #include "host/host_error.h"
@@ -199,6 +200,9 @@ std::unique_ptr<CLI::App> BuildCommandLine(Options& options, std::vector<std::st
     app->formatter(std::make_shared<HelpLayout>());
     // Leftovers are turned into this program's own messages below.
     app->allow_extras();
+    // As usual on the command line, an option given twice takes the later
+    // value, so that a script's defaults can be overridden by appending.
+    app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     AddOutputOptions(*app, options);
     AddParameterOptions(*app, options);
     AddPresetOptions(*app, options);
@@ -219,10 +223,11 @@ std::unique_ptr<CLI::App> BuildCommandLine(Options& options, std::vector<std::st
         "A mono IN passes through unchanged unless --stereo is given. OUT gets the\n"
         "container its extension names (.wav .flac .aiff .ogg ...), else IN's, and IN's\n"
         "sample rate and sample format unless --encoding says otherwise. OUT appears\n"
-        "only once it is complete, and may be IN itself. Unless --quiet, process prints\n"
-        "the figures of IN and OUT and warns of clipping, of input that cancels in\n"
-        "mono and of input so wide that widening narrows it. With -o, a failed file is\n"
-        "reported and the others carry on; the exit status says whether any failed.");
+        "only once it is complete, and may be IN itself. '-' as IN or OUT stands for\n"
+        "standard input or output. Unless --quiet, process prints the figures of IN\n"
+        "and OUT and warns of clipping, of input that cancels in mono and of input so\n"
+        "wide that widening narrows it. With -o, a failed file is reported and the\n"
+        "others carry on; the exit status says whether any failed.");
     return app;
 }
 
@@ -280,6 +285,13 @@ std::vector<std::string> HelpLayout::OperandsOf(const CLI::App& command)
                           : std::vector<std::string>{};
 }
 
+// CLI11's other messages start with a capital; ours continue "sorvanta: ".
+std::string InLowerCase(std::string message)
+{
+    if (!message.empty()) message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    return message;
+}
+
 } // namespace
 
 Options ParseCommandLine(const std::vector<std::string>& arguments)
@@ -302,9 +314,13 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
         if (row == nullptr) throw;
         throw UsageError(WrongOperands(*row));
     } catch (const CLI::ArgumentMismatch& error) {
-        throw UsageError("option '" + OptionNamed(error.what()) + "' needs a value");
+        const std::string message = error.what();
+        if (message.find("missing") != std::string::npos) {
+            throw UsageError("option '" + OptionNamed(message) + "' needs a value");
+        }
+        throw UsageError(InLowerCase(message));
     } catch (const CLI::ParseError& error) {
-        throw UsageError(error.what());
+        throw UsageError(InLowerCase(error.what()));
     }
 
     const CommandRow* row = ChosenCommand(*app);

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "host/commands.h"
 #include "host/host_error.h"
@@ -24,19 +26,27 @@ void RunPreset(const Options& options)
     // Declared first, so that it goes last: trees holding nodes the
     // plug-in made must be gone before the library is.
     const Plugin plugin(PluginPath(options.pluginPath));
-    const auto effect = CreateEffect(plugin, options, [&](const std::string& note) {
-        if (!options.quiet) std::fprintf(stderr, "sorvanta: %s\n", note.c_str());
-    });
+    ParameterValues given;
+    const auto effect = CreateEffect(
+        plugin, options,
+        [&](const std::string& note) {
+            if (!options.quiet) std::fprintf(stderr, "sorvanta: %s\n", note.c_str());
+        },
+        &given);
 
     if (options.savePresetFile) {
         SavePresetFile(*effect, *options.savePresetFile, saveSection);
         if (!options.quiet) std::fprintf(stderr, "sorvanta: wrote %s\n", options.savePresetFile->c_str());
     }
 
-    // What the plug-in holds, as it would save it.
+    // What the plug-in holds, as it saves it; where that is not what was
+    // given (percent through a factor and back, truncated), both.
     const auto values = SavedValues(*effect);
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        std::printf("%-10s %d %s\n", kParameters[i].name, values[i], kParameters[i].unit);
+        std::string line = std::string(kParameters[i].name) + std::string(10 - std::strlen(kParameters[i].name), ' ') +
+                           " " + std::to_string(values[i]) + " " + kParameters[i].unit;
+        if (given[i] && *given[i] != values[i]) line += "  (given as " + std::to_string(*given[i]) + ")";
+        std::printf("%s\n", line.c_str());
     }
 }
 

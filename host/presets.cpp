@@ -88,8 +88,10 @@ ReadPreset ReadTreePreset(const XmlNode& tree, const std::string& path)
     return preset;
 }
 
-void NoteMissing(const ReadPreset& preset, const ParameterValues& options,
-                 const std::function<void(const std::string&)>& note)
+// The preset's values with the options' in their place; `note` hears of
+// the entries neither gives.
+ParameterValues Merged(const ReadPreset& preset, const ParameterValues& options,
+                       const std::function<void(const std::string&)>& note)
 {
     ParameterValues given = preset.values;
     for (std::size_t i = 0; i < kParameterCount; ++i) {
@@ -97,6 +99,7 @@ void NoteMissing(const ReadPreset& preset, const ParameterValues& options,
     }
     const std::string missing = NameList(given, false);
     if (!missing.empty()) note(preset.origin + ": lacks " + missing + "; the built-in settings stand in");
+    return given;
 }
 
 bool AnyGiven(const ParameterValues& values)
@@ -140,9 +143,12 @@ PresetFormat PresetFormatOf(const std::string& path)
 }
 
 std::unique_ptr<Effect> CreateEffect(const Plugin& plugin, const Options& options,
-                                     const std::function<void(const std::string&)>& note)
+                                     const std::function<void(const std::string&)>& note, ParameterValues* given)
 {
     const bool optionsGiven = AnyGiven(options.parameters);
+    ParameterValues unused;
+    ParameterValues& merged = given != nullptr ? *given : unused;
+    merged = options.parameters;
     std::unique_ptr<Effect> effect;
     if (!options.presetFile) {
         if (!optionsGiven) return Effect::FromDefaults(plugin);
@@ -158,7 +164,7 @@ std::unique_ptr<Effect> CreateEffect(const Plugin& plugin, const Options& option
         const std::vector<IniSection> sections = ParseIni(ReadTextFile(path));
         const std::string section = ChosenSection(sections, path, options.section);
         const ReadPreset preset = ReadIniPreset(sections, path, section);
-        NoteMissing(preset, options.parameters, note);
+        merged = Merged(preset, options.parameters, note);
         if (!optionsGiven) {
             effect = Effect::FromIni(plugin, path, section);
         } else {
@@ -173,7 +179,7 @@ std::unique_ptr<Effect> CreateEffect(const Plugin& plugin, const Options& option
 
     const OwnedXmlNode tree = ReadXmlTree(path);
     const ReadPreset preset = ReadTreePreset(*tree, path);
-    NoteMissing(preset, options.parameters, note);
+    merged = Merged(preset, options.parameters, note);
     SetValues(*tree, options.parameters);
     effect = Effect::FromTree(plugin, *tree);
     effect->SetOrigin(preset.origin);
@@ -207,7 +213,12 @@ void SavePresetFile(const Effect& effect, const std::string& path, const std::st
     const std::string copy = scratch.File("preset.ini");
     WriteTextFile(copy, existing);
     effect.SaveToIni(copy, section);
-    WriteTextFile(path, ReadTextFile(copy));
+    // The plug-in reports no failed write of a single entry.
+    const std::string saved = ReadTextFile(copy);
+    if (FindSection(ParseIni(saved), section) == nullptr) {
+        throw HostError(path, "the plug-in wrote no section [" + section + "]");
+    }
+    WriteTextFile(path, saved);
 }
 
 } // namespace sorvanta::host

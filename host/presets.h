@@ -30,10 +30,12 @@ enum class PresetFormat { Ini, Xml };
 PresetFormat PresetFormatOf(const std::string& path);
 
 // The effect for `options` (its preset and parameter options). `note`
-// gets one line for a preset that lacks entries. Throws HostError; nothing
-// is written.
+// gets one line for a preset that lacks entries. `given`, when not null,
+// receives what the preset and the options gave, before the plug-in
+// converted it. Throws HostError; nothing is written.
 std::unique_ptr<Effect> CreateEffect(const Plugin& plugin, const Options& options,
-                                     const std::function<void(const std::string&)>& note);
+                                     const std::function<void(const std::string&)>& note,
+                                     ParameterValues* given = nullptr);
 
 // The four values as the plug-in saves them (factors back to whole
 // percent, truncated), in the order of kParameters.

@@ -2,31 +2,92 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "host/block_cycle.h"
 #include "host/host_error.h"
 #include "host/sample_conversion.h"
 
 namespace sorvanta::host {
 namespace {
 
-// The callback's side: reads the file a host block at a time in its
-// stored sample type and hands out the frames in the plug-in's pull sizes,
-// converted and spread over the arrays of the block it is handed, which
-// for a chunk is a window into the host's arrays, not the host's block.
+// Reading and writing each take about as long as the effect on a long
+// file, so each has a thread of its own and the three overlap; the
+// effect's thread is the caller's, the only one that calls the plug-in.
+// Between threads blocks travel in the files' own sample types, the
+// smallest form they have: moving data between processor cores costs more
+// than converting it where it is already in the cache.
+constexpr std::size_t kBlocksInFlight = 8;
+// Frames per block between threads: several of the plug-in's blocks, so
+// that the threads wake each other rarely.
+constexpr std::size_t kTransferFrames = 4 * kHostBlockFrames;
+
+enum Stage : std::size_t { kFill, kDrain, kStages };
+
+// A block of interleaved samples in a file's type.
+template <typename Stored>
+struct StoredBlock {
+    explicit StoredBlock(std::size_t samples) : samples(samples) {}
+    std::vector<Stored> samples;
+    std::size_t frames = 0;
+};
+
+template <typename Stored>
+using Cycle = BlockCycle<StoredBlock<Stored>, kStages>;
+
+template <typename Stored>
+std::unique_ptr<Cycle<Stored>> MakeCycle(int channels)
+{
+    return std::make_unique<Cycle<Stored>>(kBlocksInFlight, [channels] {
+        return std::make_unique<StoredBlock<Stored>>(kTransferFrames * static_cast<std::size_t>(channels));
+    });
+}
+
+// Runs `body` on a thread of its own; a way out through an exception
+// cancels the cycle it works on and waits for it.
+class Worker {
+public:
+    template <typename Body>
+    Worker(std::function<void()> cancel, Body body) : cancel_(std::move(cancel)), thread_(std::move(body))
+    {
+    }
+    ~Worker()
+    {
+        if (!thread_.joinable()) return;
+        cancel_();
+        thread_.join();
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    void Join() { thread_.join(); }
+
+private:
+    std::function<void()> cancel_;
+    std::thread thread_;
+};
+
+// The callback's side: a thread reads the file a host block at a time in
+// its stored sample type; the callback hands out the frames in the
+// plug-in's pull sizes, converted and spread over the arrays of the block
+// it is handed, which for a chunk is a window into the host's arrays, not
+// the host's block.
 template <typename Stored>
 class FileSource {
 public:
-    FileSource(SoundReader& reader, std::size_t capacityFrames, const SampleTap& tap)
+    FileSource(SoundReader& reader, const SampleTap& tap)
         : reader_(reader),
           tap_(tap),
           channels_(reader.Format().channels),
-          toUnit_(reader.ToUnitScale()),
-          capacityFrames_(capacityFrames),
-          stored_(capacityFrames * static_cast<std::size_t>(channels_))
+          cycle_(MakeCycle<Stored>(channels_)),
+          worker_([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
     {
     }
 
@@ -37,48 +98,62 @@ public:
 
     // A read error cannot travel through the plug-in's frames: it ends the
     // pull short and is raised again once ProcessStream has returned.
-    void RethrowFailure() const
+    void RethrowFailure()
     {
+        if (!ended_) return;
+        worker_.Join();
         if (failure_) std::rethrow_exception(failure_);
     }
 
 private:
-    std::uint32_t Fill(SampleBlock& block) noexcept
+    void ReadAll() noexcept
     {
-        std::uint32_t filled = 0;
         try {
-            while (filled < block.count) {
-                if (next_ == available_) {
-                    if (ended_ || failure_) break;
-                    available_ = reader_.Read(stored_.data(), capacityFrames_);
-                    next_ = 0;
-                    ended_ = available_ < capacityFrames_;
-                    if (available_ == 0) break;
-                }
-                const std::size_t take = std::min<std::size_t>(block.count - filled, available_ - next_);
-                double* right = block.right != nullptr ? block.right + filled : nullptr;
-                Deinterleave(stored_.data() + next_ * static_cast<std::size_t>(channels_), take, channels_, toUnit_,
-                             block.left + filled, right);
-                if (tap_) tap_(block.left + filled, right, take);
-                next_ += take;
-                filled += static_cast<std::uint32_t>(take);
+            while (StoredBlock<Stored>* block = cycle_->Take(kFill)) {
+                block->frames = reader_.Read(block->samples.data(), kTransferFrames);
+                const bool last = block->frames < kTransferFrames;
+                cycle_->Pass(kFill, block);
+                if (last) break;
             }
         } catch (...) {
             failure_ = std::current_exception();
+        }
+        cycle_->CloseAfter(kFill);
+    }
+
+    std::uint32_t Fill(SampleBlock& block) noexcept
+    {
+        std::uint32_t filled = 0;
+        while (filled < block.count && !ended_) {
+            if (current_ == nullptr || next_ == current_->frames) {
+                if (current_ != nullptr) cycle_->Pass(kDrain, current_);
+                current_ = cycle_->Take(kDrain);
+                next_ = 0;
+                if (current_ == nullptr) {
+                    ended_ = true;
+                    break;
+                }
+            }
+            const std::size_t take = std::min<std::size_t>(block.count - filled, current_->frames - next_);
+            double* right = block.right != nullptr ? block.right + filled : nullptr;
+            Deinterleave(current_->samples.data() + next_ * static_cast<std::size_t>(channels_), take, channels_,
+                         reader_.ToUnitScale(), block.left + filled, right);
+            if (tap_) tap_(block.left + filled, right, take);
+            next_ += take;
+            filled += static_cast<std::uint32_t>(take);
         }
         return filled;
     }
 
     SoundReader& reader_;
-    const SampleTap& tap_;
+    const SampleTap& tap_;  // called on the effect's thread
     const int channels_;
-    const double toUnit_;
-    const std::size_t capacityFrames_;
-    std::vector<Stored> stored_;
-    std::size_t available_ = 0;  // frames in stored_
-    std::size_t next_ = 0;       // the first of them not handed out yet
+    std::exception_ptr failure_;  // set by the thread before it closes the cycle
+    std::unique_ptr<Cycle<Stored>> cycle_;
+    StoredBlock<Stored>* current_ = nullptr;
+    std::size_t next_ = 0;  // the first frame of current_ not handed out yet
     bool ended_ = false;
-    std::exception_ptr failure_;
+    Worker worker_;  // last: started once everything it uses exists
 };
 
 // Triangular noise of one step either side of an integer file's steps,
@@ -107,40 +182,91 @@ private:
     std::mt19937_64 noise_{kSeed};
 };
 
-// Turns each block the plug-in returns into the output file's type.
+// Turns each block the plug-in returns into the output file's type, and
+// writes it on a thread of its own.
 template <typename Stored>
 class FileSink {
 public:
     FileSink(SoundWriter& writer, int channels, bool dither)
-        : writer_(writer), stored_(kHostBlockFrames * static_cast<std::size_t>(channels))
+        : writer_(writer),
+          channels_(static_cast<std::size_t>(channels)),
+          cycle_(MakeCycle<Stored>(channels)),
+          worker_([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
     {
         if constexpr (std::is_integral_v<Stored>) {
             if (dither) dither_.emplace(writer.Quantiser().fullScale);
         }
     }
 
-    // May change the samples of `left` and `right`.
+    // May change the samples of `left` and `right` (dither). Throws the
+    // writing thread's error once it has given up.
     void Write(std::size_t frames, double* left, double* right)
     {
-        if constexpr (std::is_integral_v<Stored>) {
-            if (dither_) {
-                dither_->AddTo(left, frames);
-                if (right != nullptr) dither_->AddTo(right, frames);
-            }
-            nonFinite_ += InterleaveIntegers(frames, left, right, writer_.Quantiser(), stored_.data());
-        } else {
-            InterleaveFloats(frames, left, right, stored_.data());
+        if (dither_) {
+            dither_->AddTo(left, frames);
+            if (right != nullptr) dither_->AddTo(right, frames);
         }
-        writer_.Write(stored_.data(), frames);
+        std::size_t done = 0;
+        while (done < frames) {
+            if (current_ == nullptr) {
+                current_ = cycle_->Take(kFill);
+                if (current_ == nullptr) Finish();  // only a failed writer cancels, and this raises its error
+                if (current_ == nullptr) throw std::logic_error("the writing thread stopped without an error");
+                current_->frames = 0;
+            }
+            const std::size_t take = std::min(frames - done, kTransferFrames - current_->frames);
+            Stored* out = current_->samples.data() + current_->frames * channels_;
+            const double* rightPart = right != nullptr ? right + done : nullptr;
+            if constexpr (std::is_integral_v<Stored>) {
+                nonFinite_ += InterleaveIntegers(take, left + done, rightPart, writer_.Quantiser(), out);
+            } else {
+                InterleaveFloats(take, left + done, rightPart, out);
+            }
+            current_->frames += take;
+            done += take;
+            if (current_->frames == kTransferFrames) Hand();
+        }
+    }
+
+    // Waits until everything is written. Throws the writer's error.
+    void Finish()
+    {
+        if (current_ != nullptr) Hand();
+        cycle_->CloseAfter(kFill);
+        worker_.Join();
+        if (failure_) std::rethrow_exception(failure_);
     }
 
     std::uint64_t NonFinite() const { return nonFinite_; }
 
 private:
+    void Hand()
+    {
+        cycle_->Pass(kFill, current_);
+        current_ = nullptr;
+    }
+
+    void WriteAll() noexcept
+    {
+        try {
+            while (StoredBlock<Stored>* block = cycle_->Take(kDrain)) {
+                writer_.Write(block->samples.data(), block->frames);
+                cycle_->Pass(kDrain, block);
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+            cycle_->Cancel();
+        }
+    }
+
     SoundWriter& writer_;
-    std::vector<Stored> stored_;
+    const std::size_t channels_;
     std::optional<Dither> dither_;
     std::uint64_t nonFinite_ = 0;
+    std::exception_ptr failure_;  // set by the thread before it cancels the cycle
+    std::unique_ptr<Cycle<Stored>> cycle_;
+    StoredBlock<Stored>* current_ = nullptr;  // being filled, not yet handed over
+    Worker worker_;  // last: started once everything it uses exists
 };
 
 // Closes the stream on every way out, before the source it points at goes.
@@ -163,8 +289,7 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
     std::vector<double> left(kHostBlockFrames);
     std::vector<double> right(stereo ? kHostBlockFrames : 0);
     FileSink<Out> sink(writer, streamChannels, options.dither);
-
-    FileSource<In> source(reader, kHostBlockFrames, options.input);
+    FileSource<In> source(reader, options.input);
     effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);
 
@@ -184,6 +309,7 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
         // A short count is the end of the input.
         if (processed < kHostBlockFrames) break;
     }
+    sink.Finish();
     result.nonFiniteSamples = sink.NonFinite();
     return result;
 }

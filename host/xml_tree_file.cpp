@@ -24,13 +24,22 @@ T* Checked(T* allocated)
     return allocated;
 }
 
-void CopyElement(const pugi::xml_node& element, XmlNode& node)
+// Copying, and later destroying, a tree goes one call deeper per level;
+// no preset comes near this, but a hostile file could exhaust the stack.
+constexpr int kDeepestNesting = 256;
+
+void CopyElement(const pugi::xml_node& element, XmlNode& node, int depth, const std::string& origin)
 {
+    if (depth > kDeepestNesting) {
+        throw HostError(origin, "elements nested deeper than " + std::to_string(kDeepestNesting) + " levels");
+    }
     for (const pugi::xml_attribute& attribute : element.attributes()) {
         Checked(SetAttribute(node, attribute.name(), attribute.value()));
     }
     for (const pugi::xml_node& child : element.children()) {
-        if (child.type() == pugi::node_element) CopyElement(child, *Checked(AddChild(node, child.name())));
+        if (child.type() == pugi::node_element) {
+            CopyElement(child, *Checked(AddChild(node, child.name())), depth + 1, origin);
+        }
     }
 }
 
@@ -66,7 +75,7 @@ OwnedXmlNode ParseXmlTree(const std::string& text, const std::string& origin)
     const pugi::xml_node rootElement = document.document_element();
     OwnedXmlNode root = MakeXmlNode(rootElement.name());
     if (!root) throw std::bad_alloc();
-    CopyElement(rootElement, *root);
+    CopyElement(rootElement, *root, 1, origin);
     return root;
 }
 

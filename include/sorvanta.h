@@ -41,9 +41,10 @@ extern "C" {
 /* One effect instance. Opaque to the host: it only passes the pointer back. */
 typedef struct EffectSettings EffectSettings;
 
-/* A registry key handle on Windows (HKEY); the native build's in-process
- * registry uses the same opaque type. A null handle selects the INI file
- * store. */
+/* A registry key handle on Windows (HKEY). The native build has an
+ * in-process registry of its own behind the same type: its keys live in
+ * the plug-in for as long as the process runs. A null handle selects the
+ * INI file store. */
 typedef struct HKEY__ *SorvantaKey;
 
 /* The predefined root keys, for hosts without the platform's headers. The
@@ -126,7 +127,7 @@ SORVANTA_API int SORVANTA_CALL PlugInInfo(PlugInInfoRecord *info);
  *              Saved as REG_NONE holding the value's 4 bytes, least
  *              significant first. Loading ignores the stored type, so a
  *              REG_DWORD of that name reads as well; a value of fewer than
- *              4 bytes replaces only that many leading bytes of the
+ *              4 bytes replaces only that many low-order bytes of the
  *              default, one of more bytes leaves the default. iniFile is
  *              ignored.
  *   INI file   parentKey null, iniFile not null: one key per parameter,
@@ -134,14 +135,18 @@ SORVANTA_API int SORVANTA_CALL PlugInInfo(PlugInInfoRecord *info);
  *              iniFile, holding the signed decimal text of the 32-bit value
  *              (4294967295 is saved as "-1", a Delay of -20 ms as "-20").
  *              Loading reads the text as the platform's profile-integer
- *              function does (a leading minus gives the negative value's
- *              32-bit pattern). Saving creates the file, the section and
+ *              function does: white space, an optional sign, then decimal
+ *              digits (or hexadecimal after "0x") up to the first other
+ *              character, kept modulo 2 to the 32nd, so "-20" is the
+ *              pattern of -20 and "12abc" is 12; one pair of quotes around
+ *              the text is dropped, and an empty text gives the default.
+ *              Saving creates the file, the section and
  *              the keys as needed. On Windows a file name without a
  *              directory means the Windows directory, as for every profile
  *              file; the native build takes it as an ordinary path.
  *   node       InitializeXml and SavePresetXml: one child of the node per
  *              parameter, named after it, whose attribute "Value" holds the
- *              signed decimal text. Saving appends missing children at the
+ *              signed decimal text, read back as atoi reads it. Saving appends missing children at the
  *              tail and adds a missing "Value", and leaves every other child
  *              and attribute alone. Children the plug-in adds carry the
  *              plug-in's destructor: destroy the tree before unloading it.

@@ -1,12 +1,13 @@
 // The module's own state, and the switch that makes it current.
 //
-// Without a class library the module's state is small: its instance handle,
-// which names the module whose resources (the dialog template) and window
-// ownership the code uses, captured once by the entry point. Every entry
-// from the host (each export and each message to one of the module's
-// windows) makes this state current on the calling thread for its duration
-// and puts back what the thread had on every way out, so that nested and
-// concurrent entries on other threads see nothing of each other.
+// The module's state is small: its instance handle, which names the module
+// whose resources (the dialog template) and window ownership the code uses,
+// captured once by the entry point. Every entry from the host (each export
+// and each message to one of the module's windows) makes this state current
+// on the calling thread for its duration and puts back what the thread had
+// on every way out, so that nested entries unwind in order and entries on
+// other threads see nothing of each other. Which object a new window adopts
+// travels with its creation call instead (settings_window_win32.cpp).
 #pragma once
 
 namespace sorvanta::module {

@@ -156,7 +156,9 @@ private:
     std::mutex lock_;
     Key roots_[kPredefinedCount];
     std::map<SorvantaKey, Key*> open_;
-    std::uintptr_t nextHandle_ = 0x100;
+    // Far from small made-up handles, so that one never names a key by
+    // accident; never reused, so a closed handle stays invalid.
+    std::uintptr_t nextHandle_ = 0x10000000;
 };
 
 Registry& TheRegistry()

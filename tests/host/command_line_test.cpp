@@ -93,6 +93,8 @@ TEST(CommandLine, ParameterOptionsGoByTheirStoredNamesInAnyCase)
     EXPECT_EQ(options.parameters[kDelay], -250);
     EXPECT_EQ(options.parameters[3], std::nullopt);
     EXPECT_EQ(ParseCommandLine({"preset", "--dry-out", "7"}).parameters[0], 7);
+    // Given twice, the later value stands.
+    EXPECT_EQ(ParseCommandLine({"--delay", "3", "preset", "--delay", "-4"}).parameters[kDelay], -4);
 }
 
 TEST(CommandLine, HelpListsEveryCommandAndOption)

@@ -156,14 +156,14 @@ TEST(Process, KeepsTheInputsTags)
 {
     ScratchDirectory dir;
     Sound input{kPcm16Wav, 2, kRate, Noise(kPcm16Wav, 2000, 9)};
-    input.tags = {{SF_STR_TITLE, "Plucked fifths"}, {SF_STR_ARTIST, "A. Player"}, {SF_STR_COMMENT, "take 3"},
-                  {SF_STR_DATE, "2026"}};
-    WriteSound(dir.File("in.wav"), input);
+    const SoundTags tags{{SF_STR_TITLE, "Plucked fifths"}, {SF_STR_ARTIST, "A. Player"}, {SF_STR_COMMENT, "take 3"},
+                         {SF_STR_DATE, "2026"}};
+    WriteSound(dir.File("in.wav"), input, tags);
     for (const char* output : {"out.wav", "out.flac"}) {
         SCOPED_TRACE(output);
         ASSERT_EQ(RunHost({"process", "-q", dir.File("in.wav"), dir.File(output)}).exitCode, 0);
-        const Sound written = ReadSound(dir.File(output));
-        for (const auto& [kind, text] : input.tags) EXPECT_EQ(written.tags.at(kind), text) << kind;
+        const SoundTags written = ReadTags(dir.File(output));
+        for (const auto& [kind, text] : tags) EXPECT_EQ(written.at(kind), text) << kind;
     }
 }
 

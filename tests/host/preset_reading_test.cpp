@@ -89,6 +89,9 @@ TEST(XmlTree, WritingAndReadingBackKeepsTheTree)
 
 TEST(XmlTree, BrokenDocumentsNameTheFileAndTheLine)
 {
+    std::string deeplyNested;
+    for (int level = 0; level < 100000; ++level) deeplyNested += "<a>";
+    for (int level = 0; level < 100000; ++level) deeplyNested += "</a>";
     ExpectRefusals(
         {
             {"<Preset>\n  <DryOut Value=\"90\">\n</Preset>\n", "p.xml: malformed XML at line 3: start-end tags mismatch"},
@@ -97,6 +100,7 @@ TEST(XmlTree, BrokenDocumentsNameTheFileAndTheLine)
             {"", "p.xml: not an XML preset: it has no element"},
             {"<!-- only a comment -->\n", "p.xml: not an XML preset: it has no element"},
             {"[Wide]\nDryOut=90\n", "p.xml: "},
+            {deeplyNested.c_str(), "p.xml: elements nested deeper than 256 levels"},
         },
         [](const char* text) { ParseXmlTree(text, "p.xml"); });
 }
@@ -145,6 +149,9 @@ TEST(PresetValues, StoredTextsMustBeWholeNumbersOfThirtyTwoBits)
             {"+-3", "f: Delay is '+-3', not a whole number"},
             {"2147483648", "f: Delay is '2147483648', out of range"},
             {"-99999999999999999999999", "f: Delay is '-99999999999999999999999', out of range"},
+            // A value from "&#10;5" in an XML file: the message stays on one line.
+            {"\n5", "f: Delay is '\\n5', not a whole number"},
+            {"1\r\t\x01\x7F", "f: Delay is '1\\r\\t\\x01\\x7F', not a whole number"},
         },
         [&](const char* text) { ParseStoredValue(text, delay, "f"); });
 }

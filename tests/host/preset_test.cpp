@@ -151,7 +151,7 @@ TEST(PresetCommand, ConvertsBetweenXmlAndIniAndBack)
                                       dir.File("bank.ini"), "--save-section", "Mine"});
     ASSERT_EQ(toIni.exitCode, 0) << toIni.err;
     // ExVol 29 becomes the factor 0.29, which saves as 28.
-    EXPECT_EQ(toIni.out, Shown(75, 28, -30, 12));
+    EXPECT_EQ(toIni.out, "DryOut     75 %\nExVol      28 %  (given as 29)\nDelay      -30 ms\nFacFading  12 %\n");
     EXPECT_NE(toIni.err.find("wrote " + dir.File("bank.ini")), std::string::npos) << toIni.err;
     const std::string ini = ReadFile(dir.File("bank.ini"));
     EXPECT_NE(ini.find("[Mine]"), std::string::npos) << ini;

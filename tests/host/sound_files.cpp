@@ -12,32 +12,6 @@
 
 namespace sorvanta::test {
 
-ScratchDirectory::ScratchDirectory()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "sorvanta-host-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch directory");
-    path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory()
-{
-    std::error_code ignored;
-    // A test may have taken away write permission.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::map<std::string, std::string> ScratchDirectory::Snapshot() const
-{
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
-        // Lexically: relative() would resolve a symbolic link to its target.
-        const std::string name = entry.path().lexically_relative(path_).string();
-        entries[name] = entry.is_regular_file() ? ReadFile(entry.path().string()) : std::string("<directory>");
-    }
-    return entries;
-}
-
 int PcmBits(int format)
 {
     switch (format & SF_FORMAT_SUBMASK) {
@@ -56,7 +30,9 @@ double FullScale(int format)
     return bits == 0 ? 1.0 : std::ldexp(1.0, bits - 1);
 }
 
-void WriteSound(const std::string& path, const Sound& sound)
+void WriteSound(const std::string& path, const Sound& sound) { WriteSound(path, sound, {}); }
+
+void WriteSound(const std::string& path, const Sound& sound, const SoundTags& tags)
 {
     SF_INFO info{};
     info.format = sound.format;
@@ -64,7 +40,7 @@ void WriteSound(const std::string& path, const Sound& sound)
     info.samplerate = sound.sampleRate;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
-    for (const auto& [kind, text] : sound.tags) sf_set_string(file, kind, text.c_str());
+    for (const auto& [kind, text] : tags) sf_set_string(file, kind, text.c_str());
     const auto frames = static_cast<sf_count_t>(sound.Frames());
     if (const int bits = PcmBits(sound.format)) {
         // libsndfile's int interface is left-justified: a step is 2^(32-bits).
@@ -80,6 +56,19 @@ void WriteSound(const std::string& path, const Sound& sound)
     sf_close(file);
 }
 
+SoundTags ReadTags(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+    SoundTags tags;
+    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind) {
+        if (const char* text = sf_get_string(file, kind)) tags[kind] = text;
+    }
+    sf_close(file);
+    return tags;
+}
+
 Sound ReadSound(const std::string& path)
 {
     SF_INFO info{};
@@ -89,9 +78,6 @@ Sound ReadSound(const std::string& path)
     sound.format = info.format;
     sound.channels = info.channels;
     sound.sampleRate = info.samplerate;
-    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind) {
-        if (const char* text = sf_get_string(file, kind)) sound.tags[kind] = text;
-    }
     const auto count = static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels);
     sound.samples.resize(count);
     if (const int bits = PcmBits(info.format)) {
@@ -103,20 +89,6 @@ Sound ReadSound(const std::string& path)
     }
     sf_close(file);
     return sound;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
-
-void WriteFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << contents;
 }
 
 std::vector<double> Noise(int format, std::size_t count, std::uint32_t seed)

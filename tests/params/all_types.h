@@ -2,6 +2,9 @@
 // one call: the way a caller of the reader and writer lays them out.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +43,9 @@ struct AllTypes {
 
     // Values that every text form changes or keeps in a known way.
     static void FillSample(AllTypes& v);
+    // Checks that these are the sample's values as a store gives them
+    // back, with the double as the store keeps it.
+    void ExpectSample(double storedDouble) const;
 
     void SetString(const std::string& text) { AssignText(s.get(), text.data(), text.size()); }
     // A block of its own, released with the variables.
@@ -67,6 +73,17 @@ inline void AllTypes::FillSample(AllTypes& v)
     v.g = 0.123456789;
     v.SetString("hello, world");
     v.SetBlock({0x00, 0xAB, 0x1F});
+}
+
+inline void AllTypes::ExpectSample(double storedDouble) const
+{
+    EXPECT_EQ(u, 4294967295u);
+    EXPECT_EQ(d, 7u);
+    EXPECT_EQ(i, -20);
+    EXPECT_EQ(f, 0.1f);
+    EXPECT_EQ(g, storedDouble);
+    EXPECT_EQ(s.view(), "hello, world");
+    EXPECT_EQ(Block(), (std::vector<std::uint8_t>{0x00, 0xAB, 0x1F}));
 }
 
 inline void AllTypes::SetBlock(const std::vector<std::uint8_t>& bytes)

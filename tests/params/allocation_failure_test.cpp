@@ -97,7 +97,7 @@ TEST(ParameterAllocationFailure, AReadThatRunsOutOfMemoryFailsOnlyTheEntryItWasO
 {
     ScratchDirectory directory;
     const std::string file = directory.File("preset.ini");
-    WriteFileText(file, "[Preset]\r\nSIZE_LSS_AStoredBlockWithALongName=2\r\n"
+    WriteFile(file, "[Preset]\r\nSIZE_LSS_AStoredBlockWithALongName=2\r\n"
                         "DATA_LSS_AStoredBlockWithALongName=010203\r\nD=7\r\n");
     const char* const names[] = {kLongNames[0], "D"};
     LssBlock block{0, nullptr};

@@ -39,13 +39,7 @@ TEST_F(NodeStore, EverySevenTypesAsTextAndBack)
 
     AllTypes read;
     read.Read(store);
-    EXPECT_EQ(read.u, 4294967295u);
-    EXPECT_EQ(read.d, 7u);
-    EXPECT_EQ(read.i, -20);
-    EXPECT_EQ(read.f, 0.1f);
-    EXPECT_EQ(read.g, 0.123457);
-    EXPECT_EQ(read.s.view(), "hello, world");
-    EXPECT_EQ(read.Block(), (std::vector<std::uint8_t>{0x00, 0xAB, 0x1F}));
+    read.ExpectSample(0.123457);
 }
 
 TEST_F(NodeStore, EmptyAndUnknownTokensUseUpANameAndAPointerEach)
@@ -58,6 +52,21 @@ TEST_F(NodeStore, EmptyAndUnknownTokensUseUpANameAndAPointerEach)
     a = b = c = d = 0;
     ReadParameters(nullptr, nullptr, nullptr, root.get(), names, "dword  WORD Dword", &a, &b, &c, &d);
     EXPECT_EQ(std::vector<std::uint32_t>({a, b, c, d}), (std::vector<std::uint32_t>{1, 0, 0, 4}));
+}
+
+TEST_F(NodeStore, ATypeListPastAThousandCharactersIsWalkedWhole)
+{
+    // A token of 2000 characters that names no type, then one that does.
+    const std::string list = std::string(2000, 'W') + " DWORD";
+    const std::string before = list;
+    const char* const names[] = {"Long", "After"};
+    std::uint32_t ignored = 1, after = 42;
+    ASSERT_EQ(WriteParameters(nullptr, nullptr, nullptr, root.get(), names, list.c_str(), &ignored, &after), 1);
+    EXPECT_EQ(test_support::ChildNamesOf(*root), std::vector<std::string>{"After"});
+    after = 0;
+    ReadParameters(nullptr, nullptr, nullptr, root.get(), names, list.c_str(), &ignored, &after);
+    EXPECT_EQ(after, 42u);
+    EXPECT_EQ(list, before);
 }
 
 TEST_F(NodeStore, MissingEntriesKeepDefaultsAndAMissingBlockIsEmpty)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "all_types.h"
+#include "platform/dynamic_library.h"
 #include "platform/preset_stores.h"
 
 namespace sorvanta::testing {
@@ -19,9 +20,10 @@ namespace {
 constexpr std::int32_t kDefault = -77;
 constexpr const char* kDefaultText = "<default>";
 
+// The fixtures are copied beside the test program.
 std::string Fixture(const char* name)
 {
-    return std::filesystem::absolute(std::filesystem::path("params-fixtures") / name).string();
+    return (std::filesystem::path(platform::ExecutableDirectory()) / "params-fixtures" / name).string();
 }
 
 std::string TextOf(const std::string& file, const char* section, const char* key, const char* defaultText = kDefaultText)

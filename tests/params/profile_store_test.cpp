@@ -20,24 +20,18 @@ TEST_F(ProfileStore, EverySevenTypesAsTextAndBack)
     AllTypes written;
     AllTypes::FillSample(written);
     ASSERT_EQ(written.Write(store), 1);
-    EXPECT_EQ(FileText(file),
+    EXPECT_EQ(ReadFile(file),
               "[Preset]\r\nU=-1\r\nD=7\r\nI=-20\r\nF=0.1\r\nG=0.123457\r\nS=hello, world\r\n"
               "SIZE_LSS_B=3\r\nDATA_LSS_B=00AB1FCA\r\n");
 
     AllTypes read;
     read.Read(store);
-    EXPECT_EQ(read.u, 4294967295u);
-    EXPECT_EQ(read.d, 7u);
-    EXPECT_EQ(read.i, -20);
-    EXPECT_EQ(read.f, 0.1f);
-    EXPECT_EQ(read.g, 0.123457);
-    EXPECT_EQ(read.s.view(), "hello, world");
-    EXPECT_EQ(read.Block(), (std::vector<std::uint8_t>{0x00, 0xAB, 0x1F}));
+    read.ExpectSample(0.123457);
 }
 
 TEST_F(ProfileStore, MissingKeys)
 {
-    WriteFileText(file, "[Preset]\r\nOther=1\r\n");
+    WriteFile(file, "[Preset]\r\nOther=1\r\n");
     AllTypes read;
     read.u = 100;
     read.i = -6;
@@ -61,7 +55,7 @@ TEST_F(ProfileStore, ALongStringIsWrittenWholeAndReadBackUpTo1023Characters)
     AllTypes written;
     written.SetString(text);
     ASSERT_EQ(written.Write(store), 1);
-    EXPECT_NE(FileText(file).find("S=" + text + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadFile(file).find("S=" + text + "\r\n"), std::string::npos);
 
     AllTypes read;
     read.Read(store);
@@ -80,17 +74,21 @@ TEST_F(ProfileStore, BlockBytesTheFileDoesNotHoldAreZero)
         {"DATA_LSS_B=010203\r\n", {0, 0, 0}},      // no checksum
         {"DATA_LSS_B=0a0B0c21\r\n", {10, 11, 12}}, // either letter case
     };
+    int n = 0;
     for (const auto& c : cases) {
-        WriteFileText(file, std::string("[Preset]\r\nSIZE_LSS_B=3\r\n") + (c.data ? c.data : ""));
+        // A file for each case: the platform may cache a file it read
+        // within the time stamp's resolution.
+        const std::string caseFile = directory.File("case" + std::to_string(n++) + ".ini");
+        WriteFile(caseFile, std::string("[Preset]\r\nSIZE_LSS_B=3\r\n") + (c.data ? c.data : ""));
         AllTypes read;
-        read.Read(store);
+        read.Read(StoreArguments{caseFile.c_str(), "Preset", nullptr, nullptr});
         EXPECT_EQ(read.Block(), c.bytes) << (c.data ? c.data : "no data");
     }
 }
 
 TEST_F(ProfileStore, ABlockSizeThatCannotBeAllocatedFailsThatEntryAlone)
 {
-    WriteFileText(file, "[Preset]\r\nSIZE_LSS_B=-1\r\nDATA_LSS_B=00\r\nD=9\r\n");
+    WriteFile(file, "[Preset]\r\nSIZE_LSS_B=-1\r\nDATA_LSS_B=00\r\nD=9\r\n");
     AllTypes read;
     read.Read(store);
     EXPECT_EQ(read.b.size, 0u);
@@ -100,14 +98,14 @@ TEST_F(ProfileStore, ABlockSizeThatCannotBeAllocatedFailsThatEntryAlone)
 
 TEST_F(ProfileStore, SectionsAndKeysMatchWithoutRegardToCase)
 {
-    WriteFileText(file, "[other]\r\nD=1\r\n[PRESET]\r\nd = 12\r\n");
+    WriteFile(file, "[other]\r\nD=1\r\n[PRESET]\r\nd = 12\r\n");
     AllTypes read;
     read.Read(store);
     EXPECT_EQ(read.d, 12u);
 
     read.d = 13;
     ASSERT_EQ(read.Write(store), 1);
-    const std::string text = FileText(file);
+    const std::string text = ReadFile(file);
     EXPECT_NE(text.find("[PRESET]\r\nd=13\r\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("[Preset]"), std::string::npos) << text;
 }

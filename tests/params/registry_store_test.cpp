@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "all_types.h"
+#include "nodes/node_lifetime.h"
+#include "nodes/node_tree.h"
 #include "platform/preset_stores.h"
 #include "support/scratch_space.h"
 
@@ -50,13 +52,7 @@ TEST_F(RegistryStore, EverySevenTypesAsTheirBytesAndBack)
 
     AllTypes read;
     read.Read(store);
-    EXPECT_EQ(read.u, 4294967295u);
-    EXPECT_EQ(read.d, 7u);
-    EXPECT_EQ(read.i, -20);
-    EXPECT_EQ(read.f, 0.1f);
-    EXPECT_EQ(read.g, 0.123456789);  // the bytes themselves, no text in between
-    EXPECT_EQ(read.s.view(), "hello, world");
-    EXPECT_EQ(read.Block(), (Bytes{0x00, 0xAB, 0x1F}));
+    read.ExpectSample(0.123456789);  // the bytes themselves, no text in between
 }
 
 TEST_F(RegistryStore, TokensThatNameNoTypeStoreNothingButUseUpTheirPointer)
@@ -129,6 +125,17 @@ TEST_F(RegistryStore, AMissingSubKeyChangesNothingAndAnEmptyListStillCreatesIt)
     SorvantaKey opened = nullptr;
     ASSERT_EQ(platform::OpenRegistryKey(ScratchRegistryKey::Root(), key.Below("a\\b").c_str(), &opened), 0);
     platform::CloseRegistryKey(opened);
+}
+
+TEST_F(RegistryStore, ANodeTakesPrecedenceOverTheRegistry)
+{
+    OwnedXmlNode node = MakeXmlNode("Preset");
+    AllTypes written;
+    AllTypes::FillSample(written);
+    ASSERT_EQ(written.Write(StoreArguments{"ignored.ini", key.Path(), ScratchRegistryKey::Root(), node.get()}), 1);
+    EXPECT_NE(FindChild(*node, "U"), nullptr);
+    SorvantaKey opened = nullptr;
+    EXPECT_NE(platform::OpenRegistryKey(ScratchRegistryKey::Root(), key.Path(), &opened), 0);
 }
 
 TEST_F(RegistryStore, ASubKeyThatCannotBeCreatedFailsTheWrite)

@@ -54,19 +54,22 @@ TEST(PresetContract, IniPresetsAsText)
 {
     ScratchDirectory directory;
     const std::string given = directory.File("given.ini");
-    WriteFileText(given, "[other]\r\nDryOut=1\r\n[preset]\r\ndryout=29\r\nEXVOL = 58\r\nDelay=-20\r\n");
+    WriteFile(given, "[other]\r\nDryOut=1\r\n[preset]\r\ndryout=29\r\nEXVOL = 58\r\nDelay=-20\r\n");
     OwnedRecord record;
     ASSERT_EQ(Plugin().Initialize(given.c_str(), "Preset", nullptr, &record.settings), 1);
     EXPECT_EQ(SavedParameters(record.settings), (Stored{28, 57, Negative(-20), 90}));
 
     const std::string saved = directory.File("saved.ini");
     ASSERT_EQ(Plugin().SavePreset(saved.c_str(), "Preset", nullptr, record.settings), 1);
-    EXPECT_EQ(FileText(saved), "[Preset]\r\nDryOut=28\r\nExVol=57\r\nDelay=-20\r\nFacFading=90\r\n");
+    EXPECT_EQ(ReadFile(saved), "[Preset]\r\nDryOut=28\r\nExVol=57\r\nDelay=-20\r\nFacFading=90\r\n");
     EXPECT_EQ(FromIni(saved, "PRESET"), (Stored{28, 57, Negative(-20), 90}));
 
     // A store missing some keys: those take the load defaults.
-    WriteFileText(given, "[Preset]\r\nDelay=-7\r\n");
-    ASSERT_EQ(Plugin().LoadPreset(given.c_str(), "Preset", nullptr, record.settings), 1);
+    // A file of its own: the platform may cache a file it read within the
+    // time stamp's resolution.
+    const std::string partial = directory.File("partial.ini");
+    WriteFile(partial, "[Preset]\r\nDelay=-7\r\n");
+    ASSERT_EQ(Plugin().LoadPreset(partial.c_str(), "Preset", nullptr, record.settings), 1);
     EXPECT_EQ(SavedParameters(record.settings), (Stored{50, 80, Negative(-7), 90}));
 }
 

@@ -15,7 +15,9 @@
 
 #include "plugin/effect_settings.h"
 #include "plugin/parameters.h"
+#include "parent_window.h"
 #include "plugin_under_test.h"
+#include "support/heap_in_use.h"
 #include "support/scratch_space.h"
 
 namespace sorvanta::testing {
@@ -29,59 +31,6 @@ constexpr int kExVolLabel = 8004;
 constexpr int kDryLabel = 8005;
 constexpr int kDelayLeftLabel = 8006;
 constexpr WPARAM kSettingsChanged = 0x04000000;
-
-// A plain top-level window that keeps what it is told in its queue. Hidden
-// unless the test needs the keyboard: without a window manager, Wine waits
-// for each visible window to be withdrawn, two seconds a window.
-class ParentWindow {
-public:
-    explicit ParentWindow(bool visible = false)
-    {
-        static const ATOM windowClass = [] {
-            WNDCLASSA description{};
-            description.lpfnWndProc = DefWindowProcA;
-            description.hInstance = GetModuleHandleA(nullptr);
-            description.lpszClassName = "SorvantaTestParent";
-            return RegisterClassA(&description);
-        }();
-        window_ = CreateWindowExA(0, MAKEINTATOM(windowClass), "host",
-                                  WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 0, 0, 400, 200, nullptr,
-                                  nullptr, GetModuleHandleA(nullptr), nullptr);
-    }
-    ~ParentWindow()
-    {
-        if (IsWindow(window_)) DestroyWindow(window_);
-    }
-    ParentWindow(const ParentWindow&) = delete;
-    ParentWindow& operator=(const ParentWindow&) = delete;
-
-    HWND get() const { return window_; }
-
-private:
-    HWND window_;
-};
-
-struct Notification {
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-// Dispatches everything queued for this thread, keeping the WM_COMMAND
-// messages posted to `parent` instead.
-std::vector<Notification> Pump(HWND parent)
-{
-    std::vector<Notification> notifications;
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.hwnd == parent && message.message == WM_COMMAND) {
-            notifications.push_back({message.wParam, message.lParam});
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return notifications;
-}
 
 std::unique_ptr<EffectSettings> Record(std::uint32_t dry, std::uint32_t exVol, std::uint32_t delay)
 {
@@ -287,7 +236,7 @@ TEST(SettingsWindow, AHostFindsTheWritesInASavedPreset)
     ScratchDirectory directory;
     const std::string saved = directory.File("saved.ini");
     ASSERT_EQ(Plugin().SavePreset(saved.c_str(), "Preset", nullptr, effect.get()), 1);
-    EXPECT_EQ(FileText(saved), "[Preset]\r\nDryOut=10\r\nExVol=80\r\nDelay=6\r\nFacFading=90\r\n");
+    EXPECT_EQ(ReadFile(saved), "[Preset]\r\nDryOut=10\r\nExVol=80\r\nDelay=6\r\nFacFading=90\r\n");
 }
 
 TEST(SettingsWindow, GoesWithItsParentAndNeedsOne)
@@ -305,6 +254,35 @@ TEST(SettingsWindow, GoesWithItsParentAndNeedsOne)
     EXPECT_EQ(Plugin().CreateSettingsWindow(nullptr, record.get()), nullptr);
     EXPECT_EQ(Plugin().CreateSettingsWindow(goneParent, record.get()), nullptr);
     EXPECT_EQ(record->DryOut, 1.0);
+}
+
+// A window's object goes with its window, and a window that cannot be made
+// leaves nothing behind.
+TEST(SettingsWindow, GivesBackItsMemoryWhicheverWayItEnds)
+{
+    const auto record = Record(100, 80, 6);
+    const auto liveOneLife = [&] {
+        {
+            OpenWindow closedByItsParent(record.get());
+            const HWND slider = GetDlgItem(closedByItsParent.dialog, kDelaySlider);
+            SendMessageA(closedByItsParent.dialog, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0),
+                         reinterpret_cast<LPARAM>(slider));
+            Pump(closedByItsParent.parent.get());
+        }
+        OpenWindow destroyedItself(record.get());
+        DestroyWindow(destroyedItself.dialog);
+        const HWND goneParent = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        DestroyWindow(goneParent);
+        EXPECT_EQ(Plugin().CreateSettingsWindow(goneParent, record.get()), nullptr);
+        EXPECT_EQ(Plugin().CreateSettingsWindow(nullptr, record.get()), nullptr);
+        Pump(destroyedItself.parent.get());
+    };
+    // Once first, for what the runtime and the window system set up on
+    // first use and keep.
+    liveOneLife();
+    const HeapProbe probe;
+    for (int life = 0; life < 3; ++life) liveOneLife();
+    EXPECT_EQ(probe.Leaks(), "");
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-// Places for tests to write presets: a fresh directory that goes away with
-// the test, and a fresh registry sub-key under HKEY_CURRENT_USER that does
-// too (the real registry on Windows, the in-process one natively).
+// Places for tests to write in: a fresh directory that goes away with the
+// test, and a fresh registry sub-key under HKEY_CURRENT_USER that does too
+// (the real registry on Windows, the plug-in's in-process one natively).
 #pragma once
 
-#include <filesystem>
+#include <map>
 #include <string>
 
 #include "include/sorvanta.h"
@@ -17,12 +17,17 @@ public:
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    // A full path inside the directory: the profile functions look for a
-    // bare file name in the Windows directory instead.
+    // A full path: the profile functions look for a bare file name in the
+    // Windows directory instead.
+    const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const;
 
+    // Every entry, hidden ones too, with the contents of the regular files:
+    // equal snapshots mean nothing was created, removed or changed.
+    std::map<std::string, std::string> Snapshot() const;
+
 private:
-    std::filesystem::path path_;
+    std::string path_;
 };
 
 class ScratchRegistryKey {
@@ -42,7 +47,8 @@ private:
     std::string path_;
 };
 
-std::string FileText(const std::string& path);
-void WriteFileText(const std::string& path, const std::string& text);
+// The file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& contents);
 
 } // namespace sorvanta::testing
