@@ -4,6 +4,7 @@
 
 #include "host/host_error.h"
 #include "host/output_format.h"
+#include "host/sample_conversion.h"
 #include "host/sample_encoding.h"
 
 namespace sorvanta::host {
@@ -31,6 +32,33 @@ SampleTap SignalMeasurement::Tap()
     return [this](const double* left, const double* right, std::size_t frames) { Add(left, right, frames); };
 }
 
+namespace {
+
+constexpr std::size_t kMeasureBlockFrames = 16384;
+
+// Reads in the type the file stores, as the reader requires.
+template <typename Stored>
+void MeasureAll(SoundReader& reader, SignalMeasurement& measurement,
+                const std::function<void(std::uint64_t)>& onProgress)
+{
+    const int channels = reader.Format().channels;
+    std::vector<Stored> stored(kMeasureBlockFrames * static_cast<std::size_t>(channels));
+    std::vector<double> left(kMeasureBlockFrames);
+    std::vector<double> right(channels == 2 ? kMeasureBlockFrames : 0);
+    double* rightOrNull = channels == 2 ? right.data() : nullptr;
+    std::uint64_t done = 0;
+    for (;;) {
+        const std::size_t got = reader.Read(stored.data(), kMeasureBlockFrames);
+        Deinterleave(stored.data(), got, channels, reader.ToUnitScale(), left.data(), rightOrNull);
+        measurement.Add(left.data(), rightOrNull, got);
+        done += got;
+        if (onProgress) onProgress(done);
+        if (got < kMeasureBlockFrames) break;
+    }
+}
+
+} // namespace
+
 std::unique_ptr<SignalMeasurement> MeasureFile(SoundReader& reader, bool withPicture, bool withLoudness,
                                                const std::function<void(std::uint64_t)>& onProgress)
 {
@@ -41,23 +69,11 @@ std::unique_ptr<SignalMeasurement> MeasureFile(SoundReader& reader, bool withPic
     }
     auto measurement = std::make_unique<SignalMeasurement>(format.channels, format.sampleRate, format.format,
                                                            withPicture, withLoudness);
-    constexpr std::size_t kBlockFrames = 16384;
-    const std::size_t channels = static_cast<std::size_t>(format.channels);
-    std::vector<double> interleaved(kBlockFrames * channels);
-    std::vector<double> left(kBlockFrames);
-    std::vector<double> right(kBlockFrames);
-    const double scale = reader.ToUnitScale();
-    std::uint64_t done = 0;
-    for (;;) {
-        const std::size_t got = reader.Read(interleaved.data(), kBlockFrames);
-        for (std::size_t i = 0; i < got; ++i) {
-            left[i] = interleaved[i * channels] * scale;
-            right[i] = interleaved[i * channels + channels - 1] * scale;
-        }
-        measurement->Add(left.data(), channels == 2 ? right.data() : nullptr, got);
-        done += got;
-        if (onProgress) onProgress(done);
-        if (got < kBlockFrames) break;
+    switch (reader.Type()) {
+    case SampleType::Short: MeasureAll<short>(reader, *measurement, onProgress); break;
+    case SampleType::Int: MeasureAll<int>(reader, *measurement, onProgress); break;
+    case SampleType::Float: MeasureAll<float>(reader, *measurement, onProgress); break;
+    case SampleType::Double: MeasureAll<double>(reader, *measurement, onProgress); break;
     }
     return measurement;
 }

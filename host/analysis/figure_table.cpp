@@ -69,7 +69,7 @@ std::string DescribeFigures(const StereoFigures& figures)
     std::string text = head;
     for (const auto& row : FigureRows()) {
         text += Padded(std::string(row.label), kLabelWidth, false) + FormatFigure(row, figures);
-        if (*row.unit != '\0') text += std::string(" ") + row.unit;
+        if (*row.unit != '\0' && row.value(figures)) text += std::string(" ") + row.unit;
         text += "\n";
     }
     return text;
@@ -98,7 +98,7 @@ std::string FigureCaption(const StereoFigures& figures)
             if (key != std::string(row.key)) continue;
             if (!caption.empty()) caption += "   ";
             caption += std::string(name) + " " + FormatFigure(row, figures);
-            if (*row.unit != '\0') caption += std::string(" ") + row.unit;
+            if (*row.unit != '\0' && row.value(figures)) caption += std::string(" ") + row.unit;
         }
     }
     return caption;

@@ -16,7 +16,7 @@ double AttenuationToAvoidClipping(double peak, double clipLevel)
 std::vector<Warning> Warnings(const StereoFigures& input, const StereoFigures& output, bool integerOutput)
 {
     std::vector<Warning> warnings;
-    char text[256];
+    char text[320];
     if (integerOutput && output.clippedSamples > 0) {
         std::snprintf(text, sizeof text,
                       "%llu samples clipped (peak %.2f dBFS); lower the input by %.1f dB or more to avoid it",
@@ -26,11 +26,15 @@ std::vector<Warning> Warnings(const StereoFigures& input, const StereoFigures& o
     }
     const bool outOfPhase = input.channels == 2 && input.monoChangeDb && *input.monoChangeDb < kOutOfPhaseMonoChangeDb;
     if (outOfPhase) {
-        std::snprintf(text, sizeof text,
-                      "input is out of phase (correlation %.2f): its mono sum is %.1f dB below its stereo level, "
-                      "and the effect widens the mono sum, so the output is that much quieter; invert one "
-                      "channel first",
-                      input.correlation.value_or(0.0), -*input.monoChangeDb);
+        char loss[160] = "cancels completely, and the effect widens the mono sum, so the output is silent";
+        if (std::isfinite(*input.monoChangeDb)) {
+            std::snprintf(loss, sizeof loss,
+                          "is %.1f dB below its stereo level, and the effect widens the mono sum, so the output "
+                          "is that much quieter",
+                          -*input.monoChangeDb);
+        }
+        std::snprintf(text, sizeof text, "input is out of phase (correlation %.2f): its mono sum %s; invert one "
+                      "channel first", input.correlation.value_or(0.0), loss);
         warnings.push_back({Warning::About::Input, text});
     }
     // Out-of-phase input is wide too; the warning above says what matters.

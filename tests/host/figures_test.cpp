@@ -77,6 +77,30 @@ TEST(Analyze, PrintsTheFiguresOfAFileAndTheyAgreeWithADirectComputation)
     EXPECT_EQ(figures["clipped_samples"], 0);
 }
 
+TEST(Analyze, ReadsIntegerFilesInUnitsOfFullScale)
+{
+    ScratchDirectory dir;
+    // Half of full scale in 16 and 24 bits, and the extremes, which count
+    // as clipped.
+    for (const int format : {kPcm16Wav, SF_FORMAT_FLAC | SF_FORMAT_PCM_24}) {
+        SCOPED_TRACE(format);
+        const double half = FullScale(format) / 2;
+        const double top = FullScale(format) - 1;
+        Sound sound{format, 2, kRate, {}};
+        for (int i = 0; i < kRate; ++i) sound.samples.insert(sound.samples.end(), {i % 2 ? half : -half, 0.0});
+        sound.samples[2] = top;
+        sound.samples[4] = -FullScale(format);
+        const std::string path = dir.File(format == kPcm16Wav ? "in.wav" : "in.flac");
+        WriteSound(path, sound);
+        ASSERT_EQ(RunHost({"analyze", path, "--report", dir.File("r.json")}).exitCode, 0);
+        const json figures = ReadJson(dir.File("r.json"))["files"][0]["input"]["figures"];
+        EXPECT_EQ(figures["sample_peak_dbfs"].get<double>(), 0.0) << "the smallest value is -1.0";
+        EXPECT_TRUE(figures["correlation"].is_null()) << "right is silent";
+        EXPECT_EQ(figures["clipped_samples"], 2);
+        EXPECT_TRUE(figures["balance_db"].is_null()) << "right is silent: +inf";
+    }
+}
+
 struct WarningCase {
     const char* name;
     Sound input;
