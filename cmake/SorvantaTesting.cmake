@@ -2,8 +2,9 @@
 #
 # A GoogleTest executable registered with CTest. Natively every test case is
 # listed on its own; on the cross build the executable runs once under Wine
-# (through the toolchain's emulator) in a prefix of its own inside the build
-# tree, so no user's Wine setup is touched.
+# in a prefix of its own inside the build tree, so no user's Wine setup is
+# touched, and on a virtual X display of its own, since the plug-in opens
+# windows.
 include_guard(GLOBAL)
 
 if(SORVANTA_BUILD_TESTS)
@@ -19,11 +20,24 @@ if(SORVANTA_BUILD_TESTS)
         endif()
         set(SORVANTA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
         set(SORVANTA_WINE_ENVIRONMENT "WINEPREFIX=${SORVANTA_WINEPREFIX};WINEDEBUG=-all")
-        # Tests started in parallel must not race to create the prefix.
         find_program(SORVANTA_WINE wine REQUIRED)
-        add_test(NAME wine_prefix COMMAND ${SORVANTA_WINE} wineboot --init)
+        find_program(SORVANTA_XVFB Xvfb REQUIRED)
+        # Every Wine process of the prefix shares one desktop, which takes the
+        # display of the first, so they all run on the same virtual display.
+        set(SORVANTA_XVFB_DIR ${CMAKE_BINARY_DIR}/xvfb)
+        set(SORVANTA_ON_DISPLAY sh ${PROJECT_SOURCE_DIR}/tests/support/xvfb-display run ${SORVANTA_XVFB_DIR})
+        add_test(NAME x_display_start
+            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/xvfb-display start ${SORVANTA_XVFB_DIR})
+        add_test(NAME x_display_stop
+            COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/xvfb-display stop ${SORVANTA_XVFB_DIR})
+        set_tests_properties(x_display_start PROPERTIES FIXTURES_SETUP XDisplay TIMEOUT 30)
+        set_tests_properties(x_display_stop PROPERTIES
+            ENVIRONMENT "${SORVANTA_WINE_ENVIRONMENT}" FIXTURES_CLEANUP XDisplay TIMEOUT 60)
+        # Tests started in parallel must not race to create the prefix.
+        add_test(NAME wine_prefix COMMAND ${SORVANTA_ON_DISPLAY} ${SORVANTA_WINE} wineboot --init)
         set_tests_properties(wine_prefix PROPERTIES
-            ENVIRONMENT "${SORVANTA_WINE_ENVIRONMENT}" FIXTURES_SETUP WinePrefix TIMEOUT 300)
+            ENVIRONMENT "${SORVANTA_WINE_ENVIRONMENT}" FIXTURES_SETUP WinePrefix FIXTURES_REQUIRED XDisplay
+            TIMEOUT 300)
     else()
         find_package(GTest REQUIRED)
         include(GoogleTest)
@@ -37,9 +51,10 @@ function(sorvanta_add_test name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     if(WIN32)
         # Tests sit beside Sorvanta.dll, where LoadLibrary looks first.
-        add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+        add_test(NAME ${name} COMMAND ${SORVANTA_ON_DISPLAY} ${SORVANTA_WINE} $<TARGET_FILE:${name}>
+            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
         set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "${SORVANTA_WINE_ENVIRONMENT}" FIXTURES_REQUIRED WinePrefix TIMEOUT 300)
+            ENVIRONMENT "${SORVANTA_WINE_ENVIRONMENT}" FIXTURES_REQUIRED "WinePrefix;XDisplay" TIMEOUT 300)
     else()
         gtest_discover_tests(${name}
             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin

@@ -1,9 +1,13 @@
 #include "host/buffered_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <cerrno>
 #include <cstring>
 
@@ -13,12 +17,44 @@ namespace {
 // Large enough to make system calls rare, small enough not to matter.
 constexpr std::size_t kBufferBytes = 1 << 20;
 
+// The buffer starts on a page, and reads fill it from offsets that are
+// whole pages (as sequential writes from the start of a file flush it),
+// so that the kernel's copy has source and destination at the same offset
+// within a page: some processors copy several times slower when the
+// destination lies a few bytes ahead of the source, which a buffer at an
+// arbitrary address and a file offset just past a header make likely.
+constexpr std::size_t kPageBytes = 4096;
+
+// memcpy hits the same slowness for large copies (it uses the processor's
+// string copy, as the kernel does): a destination 1 to 63 bytes ahead of
+// the source within a page copies some twenty times slower. Pieces below
+// the size at which memcpy switches to the string copy avoid it.
+constexpr std::size_t kPieceBytes = 2048;
+constexpr std::uintptr_t kAliasingBytes = 64;
+
+void CopyBytes(char* destination, const char* source, std::size_t size)
+{
+    const auto ahead = (reinterpret_cast<std::uintptr_t>(destination) - reinterpret_cast<std::uintptr_t>(source)) %
+                       kPageBytes;
+    if (ahead == 0 || ahead >= kAliasingBytes) {
+        std::memcpy(destination, source, size);
+        return;
+    }
+    for (std::size_t done = 0; done < size; done += kPieceBytes) {
+        std::memcpy(destination + done, source + done, std::min(kPieceBytes, size - done));
+    }
+}
+
 BufferedFile& Self(void* user) { return *static_cast<BufferedFile*>(user); }
 
 } // namespace
 
-BufferedFile::BufferedFile(int fd) : fd_(fd), buffer_(kBufferBytes)
+void BufferedFile::FreeBuffer::operator()(char* buffer) const { std::free(buffer); }
+
+BufferedFile::BufferedFile(int fd)
+    : fd_(fd), buffer_(static_cast<char*>(std::aligned_alloc(kPageBytes, kBufferBytes)))
 {
+    if (!buffer_) throw std::bad_alloc();
     struct stat status {};
     if (::fstat(fd, &status) == 0) length_ = status.st_size;
 }
@@ -47,22 +83,21 @@ sf_count_t BufferedFile::Read(void* destination, sf_count_t bytes)
         if (inBuffer) {
             const auto start = static_cast<std::size_t>(position_ - bufferOffset_);
             const auto take = std::min<std::size_t>(filled_ - start, static_cast<std::size_t>(bytes - done));
-            std::memcpy(out + done, buffer_.data() + start, take);
+            CopyBytes(out + done, buffer_.get() + start, take);
             done += static_cast<sf_count_t>(take);
             position_ += static_cast<off_t>(take);
             continue;
         }
+        const off_t pageStart = position_ - position_ % static_cast<off_t>(kPageBytes);
         ssize_t got;
         do {
-            got = ::pread(fd_, buffer_.data(), buffer_.size(), position_);
+            got = ::pread(fd_, buffer_.get(), kBufferBytes, pageStart);
         } while (got < 0 && errno == EINTR);
-        if (got <= 0) {
-            if (got < 0 && error_ == 0) error_ = errno;
-            break;
-        }
-        mode_ = Mode::Reading;
-        bufferOffset_ = position_;
-        filled_ = static_cast<std::size_t>(got);
+        if (got < 0 && error_ == 0) error_ = errno;
+        mode_ = got < 0 ? Mode::Idle : Mode::Reading;
+        bufferOffset_ = pageStart;
+        filled_ = got < 0 ? 0 : static_cast<std::size_t>(got);
+        if (pageStart + got <= position_) break;  // the end of the file, or an error
     }
     return done;
 }
@@ -79,15 +114,15 @@ sf_count_t BufferedFile::Write(const void* source, sf_count_t bytes)
     }
     const char* in = static_cast<const char*>(source);
     auto size = static_cast<std::size_t>(bytes);
-    if (filled_ + size > buffer_.size()) {
+    if (filled_ + size > kBufferBytes) {
         if (!Flush()) return 0;
         mode_ = Mode::Writing;
         bufferOffset_ = position_;
     }
-    if (size >= buffer_.size()) {
+    if (size >= kBufferBytes) {
         if (!WriteAt(position_, in, size)) return 0;
     } else {
-        std::memcpy(buffer_.data() + filled_, in, size);
+        CopyBytes(buffer_.get() + filled_, in, size);
         filled_ += size;
     }
     position_ += static_cast<off_t>(size);
@@ -117,7 +152,7 @@ sf_count_t BufferedFile::Seek(sf_count_t offset, int whence)
 bool BufferedFile::Flush()
 {
     if (mode_ != Mode::Writing) return true;
-    const bool written = WriteAt(bufferOffset_, buffer_.data(), filled_);
+    const bool written = WriteAt(bufferOffset_, buffer_.get(), filled_);
     mode_ = Mode::Idle;
     filled_ = 0;
     return written;
@@ -125,6 +160,8 @@ bool BufferedFile::Flush()
 
 bool BufferedFile::WriteAt(off_t offset, const char* data, std::size_t size)
 {
+    const off_t start = offset;
+    const std::size_t total = size;
     while (size > 0) {
         const ssize_t put = ::pwrite(fd_, data, size, offset);
         if (put < 0 && errno == EINTR) continue;
@@ -137,6 +174,12 @@ bool BufferedFile::WriteAt(off_t offset, const char* data, std::size_t size)
         size -= static_cast<std::size_t>(put);
         offset += put;
     }
+    // Starts writing the range out now, on this thread, without waiting.
+    // Otherwise the file system does it all at once when the finished file
+    // is renamed over an existing one (ext4 forces the allocation then),
+    // which on a long file stalls the end of the run for tens of
+    // milliseconds.
+    ::sync_file_range(fd_, start, static_cast<off_t>(total), SYNC_FILE_RANGE_WRITE);
     return true;
 }
 

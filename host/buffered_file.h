@@ -7,7 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 namespace sorvanta::host {
 
@@ -37,8 +37,12 @@ private:
 
     bool WriteAt(off_t offset, const char* data, std::size_t size);
 
+    struct FreeBuffer {
+        void operator()(char* buffer) const;
+    };
+
     int fd_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char, FreeBuffer> buffer_;
     Mode mode_ = Mode::Idle;
     off_t bufferOffset_ = 0;  // file offset of buffer_[0]
     std::size_t filled_ = 0;  // bytes of buffer_ that are valid or pending

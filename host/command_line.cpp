@@ -1,181 +1,265 @@
 #include "host/command_line.h"
 
+#include <CLI/CLI.hpp>
+
 #include <array>
-#include <cstddef>
+#include <cctype>
+#include <memory>
 
 #include "host/host_error.h"
 
 namespace sorvanta::host {
 namespace {
 
-// One row per option: parsing and --help both read this table.
-struct OptionRow {
-    const char* longName;   // without the leading "--"
-    char shortName;         // '\0' when there is none
-    const char* valueName;  // null for a flag
-    const char* help;
-    void (*apply)(Options& options, const std::string& value);
+// Help in the layout this program has always printed: one usage line per
+// command, "-q, --quiet" spellings, and option texts that run on over
+// several lines at one indent.
+class HelpLayout : public CLI::Formatter {
+public:
+    HelpLayout()
+    {
+        column_width(27);
+    }
+
+    std::string make_usage(const CLI::App* app, std::string) const override
+    {
+        std::string text = "Usage:\n";
+        for (const CLI::App* command : app->get_subcommands({})) {
+            text += "  sorvanta [OPTION]... " + command->get_name() + OperandsOf(*command) + "\n";
+        }
+        return text;
+    }
+
+    std::string make_option_name(const CLI::Option* option, bool positional) const override
+    {
+        if (positional) return CLI::Formatter::make_option_name(option, positional);
+        std::string names;
+        for (const auto& name : option->get_snames()) names += "-" + name + ", ";
+        if (option->get_snames().empty()) names = "    ";
+        for (const auto& name : option->get_lnames()) names += "--" + name + ", ";
+        return names.substr(0, names.size() - 2);
+    }
+
+    // The usage lines say everything about the operands.
+    std::string make_positionals(const CLI::App*) const override { return ""; }
+
+    static std::string OperandsOf(const CLI::App& command)
+    {
+        std::string operands;
+        for (const CLI::Option* operand : command.get_options([](const CLI::Option* o) { return o->get_positional(); })) {
+            operands += " " + operand->get_name();
+        }
+        return operands;
+    }
 };
 
-void ApplyEncoding(Options& options, const std::string& value)
+// --- options shared by every command -------------------------------------
+// New options join a group here (or a group of their own); the help lists
+// the groups in the order they are first used.
+
+void AddOutputOptions(CLI::App& app, Options& options)
 {
-    options.encoding = ParseSampleEncoding(value);
-    if (!options.encoding) {
-        throw UsageError("unknown encoding '" + value + "' (choose from " + SampleEncodingNames() + ")");
+    app.add_flag("--stereo", options.stereo, "widen a mono IN into a stereo OUT")->group("Output");
+    app.add_option_function<std::string>(
+           "--encoding",
+           [&options](const std::string& value) {
+               options.encoding = ParseSampleEncoding(value);
+               if (!options.encoding) {
+                   throw UsageError("unknown encoding '" + value + "' (choose from " + SampleEncodingNames() + ")");
+               }
+           },
+           "OUT's sample format: pcm8, pcm16, pcm24, pcm32,\nfloat or double (default: IN's)")
+        ->option_text("NAME")
+        ->group("Output");
+}
+
+// The parameters by the names presets store them under (in any letter
+// case) and in the settings window's units and ranges.
+void AddParameterOptions(CLI::App& app, Options& options)
+{
+    const char* spellings[kParameterCount] = {"--dry-out,--DryOut", "--ex-vol,--ExVol", "--delay", nullptr};
+    const char* units[kParameterCount] = {"PERCENT", "PERCENT", "MS", nullptr};
+    const char* meanings[kParameterCount] = {
+        "DryOut, the level of the dry mono sum:\n0 to 100 (built in: 100)",
+        "ExVol, the share of the delayed sum in the\ndelayed channel: 0 to 100 (built in: 80)",
+        "Delay, -250 to 250 (built in: 6); its sign\npicks the delayed channel (+ right, - left)",
+        nullptr};
+    for (std::size_t i = 0; i < kParameterCount; ++i) {
+        if (spellings[i] == nullptr) continue;
+        app.add_option_function<std::string>(
+               spellings[i],
+               [&options, i](const std::string& value) {
+                   options.parameters[i] = ParseOptionValue(value, kParameters[i]);
+               },
+               meanings[i])
+            ->option_text(units[i])
+            ->ignore_case()
+            ->group("Parameters (override the preset's)");
     }
 }
 
-const std::array<OptionRow, 6> kOptions{{
-    {"stereo", '\0', nullptr,
-     "widen a mono IN into a stereo OUT",
-     [](Options& o, const std::string&) { o.stereo = true; }},
-    {"encoding", '\0', "NAME",
-     "OUT's sample format: pcm8, pcm16, pcm24, pcm32,\n"
-     "float or double (default: IN's)",
-     ApplyEncoding},
-    {"plugin", '\0', "PATH",
-     "the plug-in library to load (default:\n"
-     "$SORVANTA_PLUGIN, else the one beside this program)",
-     [](Options& o, const std::string& value) { o.pluginPath = value; }},
-    {"quiet", 'q', nullptr, "print nothing but errors",
-     [](Options& o, const std::string&) { o.quiet = true; }},
-    {"help", 'h', nullptr, "show this help and exit",
-     [](Options& o, const std::string&) { o.command = Command::Help; }},
-    {"version", '\0', nullptr, "show the program's version and exit",
-     [](Options& o, const std::string&) { o.command = Command::Version; }},
-}};
+void AddPresetOptions(CLI::App& app, Options& options)
+{
+    const auto text = [](std::optional<std::string>& field) {
+        return [&field](const std::string& value) { field = value; };
+    };
+    const char* group = "Presets";
+    app.add_option_function<std::string>("--preset", text(options.presetFile),
+                                         "start from the preset in FILE, an INI (.ini)\nor XML (.xml) preset file")
+        ->option_text("FILE")
+        ->group(group);
+    app.add_option_function<std::string>("--section", text(options.section),
+                                         "the section of an INI preset to read; needed\nwhen FILE holds several")
+        ->option_text("NAME")
+        ->group(group);
+    app.add_option_function<std::string>(
+           "--save-preset", text(options.savePresetFile),
+           "preset: also write the parameters to FILE\n(.ini: into one section; .xml: the whole file)")
+        ->option_text("FILE")
+        ->group(group);
+    app.add_option_function<std::string>("--save-section", text(options.saveSection),
+                                         "the section of an INI file to write\n(default: --section's)")
+        ->option_text("NAME")
+        ->group(group);
+}
+
+void AddGeneralOptions(CLI::App& app, Options& options)
+{
+    app.add_option_function<std::string>(
+           "--plugin", [&options](const std::string& path) { options.pluginPath = path; },
+           "the plug-in library to load (default:\n$SORVANTA_PLUGIN, else the one beside this program)")
+        ->option_text("PATH")
+        ->group("General");
+    app.add_flag("-q,--quiet", options.quiet, "print nothing but errors")->group("General");
+    app.set_help_flag("-h,--help", "show this help and exit")->group("General");
+    app.set_version_flag("--version", std::string(), "show the program's version and exit")->group("General");
+}
+
+// --- commands -------------------------------------------------------------
 
 struct CommandRow {
     const char* name;
     Command command;
-    std::size_t operandCount;
-    const char* operands;
     const char* summary;
+    void (*addOperands)(CLI::App& command, Options& options);
 };
 
-const std::array<CommandRow, 2> kCommands{{
-    {"process", Command::Process, 2, "IN OUT", "widen the stereo image of IN and write the result to OUT"},
-    {"info", Command::Info, 0, "", "show what the plug-in reports about itself"},
+const std::array<CommandRow, 3> kCommands{{
+    {"process", Command::Process, "widen the stereo image of IN and write the result to OUT",
+     [](CLI::App& command, Options& options) {
+         command.add_option("IN", options.input)->required();
+         command.add_option("OUT", options.output)->required();
+     }},
+    {"preset", Command::Preset, "show the parameters the options give; save them\nwith --save-preset",
+     [](CLI::App&, Options&) {}},
+    {"info", Command::Info, "show what the plug-in reports about itself", [](CLI::App&, Options&) {}},
 }};
 
-const OptionRow* FindLong(const std::string& name)
+std::unique_ptr<CLI::App> BuildCommandLine(Options& options)
 {
-    for (const auto& row : kOptions) {
-        if (name == row.longName) return &row;
+    auto app = std::make_unique<CLI::App>("", "sorvanta");
+    app->formatter(std::make_shared<HelpLayout>());
+    // Leftovers are turned into this program's own messages below.
+    app->allow_extras();
+    // As usual on the command line, an option given twice takes the later
+    // value, so that a script's defaults can be overridden by appending.
+    app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    AddOutputOptions(*app, options);
+    AddParameterOptions(*app, options);
+    AddPresetOptions(*app, options);
+    AddGeneralOptions(*app, options);
+    for (const CommandRow& row : kCommands) {
+        CLI::App* command = app->add_subcommand(row.name, row.summary);
+        // Options may stand before, between or after the operands, and
+        // --help anywhere shows the whole help.
+        command->fallthrough();
+        command->set_help_flag();
+        command->group("Commands");
+        row.addOperands(*command, options);
+    }
+    app->footer(
+        "IN may be any mono or stereo file libsndfile reads (WAV, FLAC, AIFF, Ogg...).\n"
+        "A mono IN passes through unchanged unless --stereo is given. OUT gets the\n"
+        "container its extension names (.wav .flac .aiff .ogg ...), else IN's, and IN's\n"
+        "sample rate and sample format unless --encoding says otherwise. OUT appears\n"
+        "only once it is complete, and may be IN itself. '-' as IN or OUT stands for\n"
+        "standard input or output.");
+    return app;
+}
+
+const CommandRow* ChosenCommand(const CLI::App& app)
+{
+    for (const CommandRow& row : kCommands) {
+        if (app.got_subcommand(row.name)) return &row;
     }
     return nullptr;
 }
 
-const OptionRow* FindShort(char name)
+std::string WrongOperands(const CLI::App& app, const CommandRow& row)
 {
-    for (const auto& row : kOptions) {
-        if (row.shortName != '\0' && name == row.shortName) return &row;
-    }
-    return nullptr;
+    return std::string("wrong number of operands: usage is 'sorvanta ") + row.name +
+           HelpLayout::OperandsOf(*app.get_subcommand(row.name)) + "'";
 }
 
-std::string Spelling(const OptionRow& row) { return std::string("--") + row.longName; }
+// CLI11 names the option before a colon: "--encoding: 1 required NAME missing".
+std::string OptionNamed(const std::string& message) { return message.substr(0, message.find(':')); }
+
+// CLI11's other messages start with a capital; ours continue "sorvanta: ".
+std::string InLowerCase(std::string message)
+{
+    if (!message.empty()) message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+    return message;
+}
 
 } // namespace
 
 Options ParseCommandLine(const std::vector<std::string>& arguments)
 {
     Options options;
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            operands.push_back(argument);
-            continue;
+    const auto app = BuildCommandLine(options);
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app->parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        options.command = Command::Help;
+        return options;
+    } catch (const CLI::CallForVersion&) {
+        options.command = Command::Version;
+        return options;
+    } catch (const CLI::RequiredError&) {
+        const CommandRow* row = ChosenCommand(*app);
+        if (row == nullptr) throw;
+        throw UsageError(WrongOperands(*app, *row));
+    } catch (const CLI::ArgumentMismatch& error) {
+        const std::string message = error.what();
+        if (message.find("missing") != std::string::npos) {
+            throw UsageError("option '" + OptionNamed(message) + "' needs a value");
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-
-        const OptionRow* row = nullptr;
-        std::optional<std::string> inlineValue;
-        if (argument[1] == '-') {
-            const auto equals = argument.find('=');
-            const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            if (equals != std::string::npos) inlineValue = argument.substr(equals + 1);
-            row = FindLong(name);
-        } else if (argument.size() == 2) {
-            row = FindShort(argument[1]);
-        }
-        if (row == nullptr) throw UsageError("unknown option '" + argument + "'");
-
-        std::string value;
-        if (row->valueName != nullptr) {
-            if (inlineValue) {
-                value = *inlineValue;
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                throw UsageError("option '" + Spelling(*row) + "' needs a value");
-            }
-        } else if (inlineValue) {
-            throw UsageError("option '" + Spelling(*row) + "' takes no value");
-        }
-        row->apply(options, value);
-        // Asking for help or the version succeeds whatever else is wrong.
-        if (options.command != Command::Process) return options;
+        throw UsageError(InLowerCase(message));
+    } catch (const CLI::ParseError& error) {
+        throw UsageError(InLowerCase(error.what()));
     }
 
-    if (operands.empty()) throw UsageError("no command given");
-    const CommandRow* command = nullptr;
-    for (const auto& row : kCommands) {
-        if (operands[0] == row.name) command = &row;
+    const CommandRow* row = ChosenCommand(*app);
+    const std::vector<std::string> leftover = app->remaining();
+    if (!leftover.empty()) {
+        const std::string& first = leftover.front();
+        if (first.size() > 1 && first[0] == '-') throw UsageError("unknown option '" + first + "'");
+        if (row == nullptr) throw UsageError("unknown command '" + first + "'");
+        throw UsageError(WrongOperands(*app, *row));
     }
-    if (command == nullptr) throw UsageError("unknown command '" + operands[0] + "'");
-    if (operands.size() - 1 != command->operandCount) {
-        throw UsageError(std::string("wrong number of operands: usage is 'sorvanta ") + command->name +
-                         (command->operandCount > 0 ? " " : "") + command->operands + "'");
-    }
-
-    options.command = command->command;
-    if (command->command == Command::Process) {
-        options.input = operands[1];
-        options.output = operands[2];
-    }
+    if (row == nullptr) throw UsageError("no command given");
+    options.command = row->command;
     return options;
 }
 
 std::string UsageText()
 {
-    std::string text = "Usage:\n";
-    for (const auto& command : kCommands) {
-        text += std::string("  sorvanta [OPTION]... ") + command.name + (command.operandCount > 0 ? " " : "") +
-                command.operands + "\n";
-    }
-    text += "\nCommands:\n";
-    for (const auto& command : kCommands) {
-        std::string head = std::string("  ") + command.name;
-        head.resize(12, ' ');
-        text += head + command.summary + "\n";
-    }
-    text += "\nOptions:\n";
-    for (const auto& row : kOptions) {
-        std::string head = row.shortName != '\0' ? std::string("  -") + row.shortName + ", " : std::string("      ");
-        head += Spelling(row);
-        if (row.valueName != nullptr) head += std::string(" ") + row.valueName;
-        head.resize(24, ' ');
-        // A help text runs on over several lines at the same indent.
-        std::string help = row.help;
-        for (auto newline = help.find('\n'); newline != std::string::npos; newline = help.find('\n', newline + 1)) {
-            help.insert(newline + 1, std::string(24, ' '));
-        }
-        text += head + help + "\n";
-    }
-    text +=
-        "\n"
-        "IN may be any mono or stereo file libsndfile reads (WAV, FLAC, AIFF, Ogg...).\n"
-        "A mono IN passes through unchanged unless --stereo is given. OUT gets the\n"
-        "container its extension names (.wav .flac .aiff .ogg ...), else IN's, and IN's\n"
-        "sample rate and sample format unless --encoding says otherwise. OUT appears\n"
-        "only once it is complete, and may be IN itself.\n";
+    Options unused;
+    std::string text = BuildCommandLine(unused)->help();
+    // CLI11 puts two blank lines between option groups.
+    for (auto at = text.find("\n\n\n"); at != std::string::npos; at = text.find("\n\n\n", at)) text.erase(at, 1);
     return text;
 }
 

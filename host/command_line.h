@@ -1,16 +1,18 @@
-// What the user asked for, parsed from argv. The options are a table (see
-// command_line.cpp), so a new option is one row there plus a field here.
+// What the user asked for, parsed from argv with CLI11 (see
+// command_line.cpp): a new option is a field here and one add_option call
+// in the group it belongs to there; a new command is a row of kCommands.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/preset_parameters.h"
 #include "host/sample_encoding.h"
 
 namespace sorvanta::host {
 
-enum class Command { Process, Info, Help, Version };
+enum class Command { Process, Preset, Info, Help, Version };
 
 struct Options {
     Command command = Command::Process;  // --help and --version replace it
@@ -20,10 +22,17 @@ struct Options {
     bool stereo = false;                      // --stereo
     std::optional<SampleEncoding> encoding;   // --encoding
     bool quiet = false;                       // --quiet
+    std::optional<std::string> presetFile;    // --preset
+    std::optional<std::string> section;       // --section
+    ParameterValues parameters;               // --dry-out, --ex-vol, --delay (never FacFading)
+    std::optional<std::string> savePresetFile;  // --save-preset
+    std::optional<std::string> saveSection;     // --save-section
 };
 
 // Parses the arguments after the program name. Options may stand before,
-// between or after the operands; "--" ends them. Throws UsageError.
+// between or after the command and its operands; "--" ends them. --help
+// and --version win over everything else wrong on the line. Throws
+// UsageError.
 Options ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The text --help prints.

@@ -10,6 +10,9 @@ namespace sorvanta::host {
 // sorvanta process IN OUT
 void RunProcess(const Options& options);
 
+// sorvanta preset
+void RunPreset(const Options& options);
+
 // sorvanta info
 void RunInfo(const Options& options);
 

@@ -9,7 +9,7 @@
 namespace sorvanta::host {
 namespace {
 
-constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The handler may only touch what is async-signal-safe: a fixed buffer
 // and a flag, written while the signals are blocked or the flag is clear.

@@ -1,5 +1,7 @@
-// Lets a half-written file vanish when the user interrupts the program.
-// While armed, SIGINT, SIGTERM and SIGHUP first remove the armed file and
+// Lets a half-written file with a name vanish when the user interrupts
+// the program (on Linux the unfinished output has no name, and needs this
+// only where the file system cannot make such files). While armed,
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT first remove the armed file and
 // then end the process as the signal would have; signals the caller has
 // set to be ignored stay ignored. One file at a time, main thread only.
 #pragma once
@@ -10,7 +12,7 @@ namespace sorvanta::host {
 
 class SignalBlock {
 public:
-    // Holds the three signals back until destroyed, so that creating a
+    // Holds those signals back until destroyed, so that creating a
     // file and arming it happen as one step.
     SignalBlock();
     ~SignalBlock();

@@ -9,6 +9,7 @@
 #include "host/command_line.h"
 #include "host/commands.h"
 #include "host/host_error.h"
+#include "sorvanta_identity.h"
 
 namespace {
 
@@ -21,9 +22,10 @@ int Run(const std::vector<std::string>& arguments)
     const Options options = ParseCommandLine(arguments);
     switch (options.command) {
     case Command::Help: std::fputs(UsageText().c_str(), stdout); break;
-    case Command::Version: std::printf("sorvanta %s\n", SORVANTA_HOST_VERSION); break;
+    case Command::Version: std::printf("sorvanta %s\n", SORVANTA_VERSION); break;
     case Command::Info: RunInfo(options); break;
     case Command::Process: RunProcess(options); break;
+    case Command::Preset: RunPreset(options); break;
     }
     return 0;
 }

@@ -23,6 +23,15 @@ std::string LoadFailure(const std::string& path, std::string reason)
     return "cannot load plug-in: " + reason;
 }
 
+template <typename Function>
+Function Required(const Plugin& plugin, Function function, const char* name)
+{
+    if (function == nullptr) {
+        throw HostError(plugin.Path(), std::string("this plug-in cannot keep presets: it has no export '") + name + "'");
+    }
+    return function;
+}
+
 } // namespace
 
 std::string PluginPath(const std::optional<std::string>& requested)
@@ -42,6 +51,9 @@ Plugin::Plugin(const std::string& path) : path_(path)
     Bind(*library_, path, "OpenStream", exports_.openStream);
     Bind(*library_, path, "CloseStream", exports_.closeStream);
     Bind(*library_, path, "ProcessStream", exports_.processStream);
+    exports_.initializeXml = library_->Function<decltype(exports_.initializeXml)>("InitializeXml");
+    exports_.savePreset = library_->Function<decltype(exports_.savePreset)>("SavePreset");
+    exports_.savePresetXml = library_->Function<decltype(exports_.savePresetXml)>("SavePresetXml");
 }
 
 PluginDescription Describe(const Plugin& plugin)
@@ -58,13 +70,50 @@ PluginDescription Describe(const Plugin& plugin)
     return description;
 }
 
-std::unique_ptr<Effect> Effect::FromDefaults(const Plugin& plugin)
+std::unique_ptr<Effect> Effect::Adopt(const Plugin& plugin, int result, EffectSettings* record)
 {
-    EffectSettings* record = nullptr;
-    if (plugin.Exports().initialize(nullptr, nullptr, nullptr, &record) == 0 || record == nullptr) {
+    if (result == 0 || record == nullptr) {
         throw HostError(plugin.Path(), "the plug-in could not create an effect (out of memory)");
     }
     return std::unique_ptr<Effect>(new Effect(plugin, record));
+}
+
+std::unique_ptr<Effect> Effect::FromDefaults(const Plugin& plugin)
+{
+    EffectSettings* record = nullptr;
+    const int result = plugin.Exports().initialize(nullptr, nullptr, nullptr, &record);
+    return Adopt(plugin, result, record);
+}
+
+std::unique_ptr<Effect> Effect::FromIni(const Plugin& plugin, const std::string& path, const std::string& section)
+{
+    EffectSettings* record = nullptr;
+    const int result = plugin.Exports().initialize(path.c_str(), section.c_str(), nullptr, &record);
+    return Adopt(plugin, result, record);
+}
+
+std::unique_ptr<Effect> Effect::FromTree(const Plugin& plugin, XmlNode& preset)
+{
+    const auto initializeXml = Required(plugin, plugin.Exports().initializeXml, "InitializeXml");
+    EffectSettings* record = nullptr;
+    const int result = initializeXml(&preset, &record);
+    return Adopt(plugin, result, record);
+}
+
+void Effect::SaveToIni(const std::string& path, const std::string& section) const
+{
+    const auto savePreset = Required(plugin_, plugin_.Exports().savePreset, "SavePreset");
+    if (savePreset(path.c_str(), section.c_str(), nullptr, record_) == 0) {
+        throw HostError(plugin_.Path(), "the plug-in could not save the preset (out of memory)");
+    }
+}
+
+void Effect::SaveToTree(XmlNode& preset) const
+{
+    const auto savePresetXml = Required(plugin_, plugin_.Exports().savePresetXml, "SavePresetXml");
+    if (savePresetXml(&preset, record_) == 0) {
+        throw HostError(plugin_.Path(), "the plug-in could not save the preset (out of memory)");
+    }
 }
 
 Effect::~Effect()
@@ -81,7 +130,9 @@ void Effect::OpenStream(int channels, int sampleRate, StreamCallback callback, v
     const WAVEFORMATEX format = WaveFormatFor(channels, sampleRate);
     // The plug-in reports a failed OpenStream with the stream closed.
     if (exports.openStream(record_, &format) == 0) {
-        throw HostError(plugin_.Path(), "the plug-in could not open a stream (out of memory)");
+        // The delay line is the one allocation that the parameters size.
+        throw HostError(origin_, "the plug-in could not open a stream at " + std::to_string(sampleRate) +
+                                     " Hz: out of memory for the delay line that Delay asks for");
     }
     streamOpen_ = true;
 }

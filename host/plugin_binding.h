@@ -9,6 +9,7 @@
 #include <string>
 
 #include "include/sorvanta.h"
+#include "nodes/xml_node.h"
 #include "platform/dynamic_library.h"
 
 namespace sorvanta::host {
@@ -22,6 +23,11 @@ struct PluginExports {
     decltype(&::OpenStream) openStream = nullptr;
     decltype(&::CloseStream) closeStream = nullptr;
     decltype(&::ProcessStream) processStream = nullptr;
+    // The preset exports beyond Initialize; null when the library lacks
+    // them, which matters only to the commands that use presets.
+    decltype(&::InitializeXml) initializeXml = nullptr;
+    decltype(&::SavePreset) savePreset = nullptr;
+    decltype(&::SavePresetXml) savePresetXml = nullptr;
 };
 
 // Where the plug-in is looked for: `requested` (--plugin) when given, else
@@ -60,6 +66,12 @@ public:
     // A record with the plug-in's built-in parameter defaults. Throws
     // HostError.
     static std::unique_ptr<Effect> FromDefaults(const Plugin& plugin);
+    // A record from section `section` of the INI file `path`, read by the
+    // plug-in itself (Initialize). Throws HostError.
+    static std::unique_ptr<Effect> FromIni(const Plugin& plugin, const std::string& path, const std::string& section);
+    // A record from the children of `preset` (InitializeXml). The plug-in
+    // keeps nothing of the tree once this returns. Throws HostError.
+    static std::unique_ptr<Effect> FromTree(const Plugin& plugin, XmlNode& preset);
 
     ~Effect();
     Effect(const Effect&) = delete;
@@ -77,11 +89,26 @@ public:
 
     const std::string& LibraryPath() const { return plugin_.Path(); }
 
+    // Where the parameters came from (a preset file, the options), for
+    // messages about them; the plug-in's path until set.
+    void SetOrigin(const std::string& origin) { origin_ = origin; }
+
+    // The plug-in writes the parameters into section `section` of the INI
+    // file `path` (SavePreset). Throws HostError.
+    void SaveToIni(const std::string& path, const std::string& section) const;
+    // The plug-in adds or updates the parameter children of `preset`
+    // (SavePresetXml); the children it adds carry the plug-in's own
+    // destructor, so the tree must go before the library is unloaded.
+    // Throws HostError.
+    void SaveToTree(XmlNode& preset) const;
+
 private:
-    Effect(const Plugin& plugin, EffectSettings* record) : plugin_(plugin), record_(record) {}
+    static std::unique_ptr<Effect> Adopt(const Plugin& plugin, int result, EffectSettings* record);
+    Effect(const Plugin& plugin, EffectSettings* record) : plugin_(plugin), record_(record), origin_(plugin.Path()) {}
 
     const Plugin& plugin_;
     EffectSettings* record_;  // the plug-in's allocation, returned through Free
+    std::string origin_;
     bool streamOpen_ = false;
 };
 

@@ -2,24 +2,89 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
+#include "host/block_cycle.h"
 #include "host/host_error.h"
+#include "host/sample_conversion.h"
 
 namespace sorvanta::host {
 namespace {
 
-// The callback's side: reads the file in the plug-in's pull sizes and
-// spreads the frames over the arrays of the block it is handed, which for
-// a chunk is a window into the host's arrays, not the host's block.
+// Reading and writing each take about as long as the effect on a long
+// file, so each has a thread of its own and the three overlap; the
+// effect's thread is the caller's, the only one that calls the plug-in.
+// Between threads blocks travel in the files' own sample types, the
+// smallest form they have: moving data between processor cores costs more
+// than converting it where it is already in the cache.
+constexpr std::size_t kBlocksInFlight = 8;
+// Frames per block between threads: several of the plug-in's blocks, so
+// that the threads wake each other rarely.
+constexpr std::size_t kTransferFrames = 4 * kHostBlockFrames;
+
+enum Stage : std::size_t { kFill, kDrain, kStages };
+
+// A block of interleaved samples in a file's type.
+template <typename Stored>
+struct StoredBlock {
+    explicit StoredBlock(std::size_t samples) : samples(samples) {}
+    std::vector<Stored> samples;
+    std::size_t frames = 0;
+};
+
+template <typename Stored>
+using Cycle = BlockCycle<StoredBlock<Stored>, kStages>;
+
+template <typename Stored>
+std::unique_ptr<Cycle<Stored>> MakeCycle(int channels)
+{
+    return std::make_unique<Cycle<Stored>>(kBlocksInFlight, [channels] {
+        return std::make_unique<StoredBlock<Stored>>(kTransferFrames * static_cast<std::size_t>(channels));
+    });
+}
+
+// Runs `body` on a thread of its own; a way out through an exception
+// cancels the cycle it works on and waits for it.
+class Worker {
+public:
+    template <typename Body>
+    Worker(std::function<void()> cancel, Body body) : cancel_(std::move(cancel)), thread_(std::move(body))
+    {
+    }
+    ~Worker()
+    {
+        if (!thread_.joinable()) return;
+        cancel_();
+        thread_.join();
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    void Join() { thread_.join(); }
+
+private:
+    std::function<void()> cancel_;
+    std::thread thread_;
+};
+
+// The callback's side: a thread reads the file a host block at a time in
+// its stored sample type; the callback hands out the frames in the
+// plug-in's pull sizes, converted and spread over the arrays of the block
+// it is handed, which for a chunk is a window into the host's arrays, not
+// the host's block.
+template <typename Stored>
 class FileSource {
 public:
-    FileSource(SoundReader& reader, std::size_t capacityFrames)
+    explicit FileSource(SoundReader& reader)
         : reader_(reader),
           channels_(reader.Format().channels),
-          toUnit_(reader.ToUnitScale()),
-          capacityFrames_(capacityFrames),
-          interleaved_(capacityFrames * static_cast<std::size_t>(channels_))
+          cycle_(MakeCycle<Stored>(channels_)),
+          worker_([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
     {
     }
 
@@ -30,88 +95,139 @@ public:
 
     // A read error cannot travel through the plug-in's frames: it ends the
     // pull short and is raised again once ProcessStream has returned.
-    void RethrowFailure() const
+    void RethrowFailure()
     {
+        if (!ended_) return;
+        worker_.Join();
         if (failure_) std::rethrow_exception(failure_);
     }
 
 private:
-    std::uint32_t Fill(SampleBlock& block) noexcept
+    void ReadAll() noexcept
     {
-        if (failure_) return 0;
-        std::uint32_t filled = 0;
         try {
-            while (filled < block.count) {
-                const std::size_t wanted = std::min<std::size_t>(block.count - filled, capacityFrames_);
-                const std::size_t got = reader_.Read(interleaved_.data(), wanted);
-                Spread(got, block.left + filled, block.right != nullptr ? block.right + filled : nullptr);
-                filled += static_cast<std::uint32_t>(got);
-                if (got < wanted) break;
+            while (StoredBlock<Stored>* block = cycle_->Take(kFill)) {
+                block->frames = reader_.Read(block->samples.data(), kTransferFrames);
+                const bool last = block->frames < kTransferFrames;
+                cycle_->Pass(kFill, block);
+                if (last) break;
             }
         } catch (...) {
             failure_ = std::current_exception();
         }
-        return filled;
+        cycle_->CloseAfter(kFill);
     }
 
-    void Spread(std::size_t frames, double* left, double* right) const
+    std::uint32_t Fill(SampleBlock& block) noexcept
     {
-        const double* in = interleaved_.data();
-        const double scale = toUnit_;
-        if (channels_ == 2 && right != nullptr) {
-            for (std::size_t i = 0; i < frames; ++i) {
-                left[i] = in[2 * i] * scale;
-                right[i] = in[2 * i + 1] * scale;
+        std::uint32_t filled = 0;
+        while (filled < block.count && !ended_) {
+            if (current_ == nullptr || next_ == current_->frames) {
+                if (current_ != nullptr) cycle_->Pass(kDrain, current_);
+                current_ = cycle_->Take(kDrain);
+                next_ = 0;
+                if (current_ == nullptr) {
+                    ended_ = true;
+                    break;
+                }
             }
-        } else if (right != nullptr) {
-            for (std::size_t i = 0; i < frames; ++i) left[i] = right[i] = in[i] * scale;
-        } else {
-            const std::size_t stride = static_cast<std::size_t>(channels_);
-            for (std::size_t i = 0; i < frames; ++i) left[i] = in[stride * i] * scale;
+            const std::size_t take = std::min<std::size_t>(block.count - filled, current_->frames - next_);
+            Deinterleave(current_->samples.data() + next_ * static_cast<std::size_t>(channels_), take, channels_,
+                         reader_.ToUnitScale(), block.left + filled,
+                         block.right != nullptr ? block.right + filled : nullptr);
+            next_ += take;
+            filled += static_cast<std::uint32_t>(take);
         }
+        return filled;
     }
 
     SoundReader& reader_;
     const int channels_;
-    const double toUnit_;
-    const std::size_t capacityFrames_;
-    std::vector<double> interleaved_;
-    std::exception_ptr failure_;
+    std::exception_ptr failure_;  // set by the thread before it closes the cycle
+    std::unique_ptr<Cycle<Stored>> cycle_;
+    StoredBlock<Stored>* current_ = nullptr;
+    std::size_t next_ = 0;  // the first frame of current_ not handed out yet
+    bool ended_ = false;
+    Worker worker_;  // last: started once everything it uses exists
 };
 
-// Samples for an integer file leave here already rounded: libsndfile's
-// saturating conversion truncates toward minus infinity for most widths,
-// which would bias every sample by half a step.
-//
-// Adding and subtracting 1.5 * 2^52 rounds to the nearest integer, ties to
-// even, for any magnitude below 2^51; larger values lie far beyond every
-// integer full scale and saturate when written either way.
-double RoundToInteger(double value)
-{
-    constexpr double kRoundingShift = 6755399441055744.0;
-    return (value + kRoundingShift) - kRoundingShift;
-}
-
-struct Identity {
-    double operator()(double value) const { return value; }
-};
-struct Nearest {
-    double operator()(double value) const { return RoundToInteger(value); }
-};
-
-template <typename Rounding>
-void Interleave(std::size_t frames, const double* left, const double* right, double scale, double* out,
-                Rounding round)
-{
-    if (right != nullptr) {
-        for (std::size_t i = 0; i < frames; ++i) {
-            out[2 * i] = round(left[i] * scale);
-            out[2 * i + 1] = round(right[i] * scale);
-        }
-    } else {
-        for (std::size_t i = 0; i < frames; ++i) out[i] = round(left[i] * scale);
+// Turns each block the plug-in returns into the output file's type, and
+// writes it on a thread of its own.
+template <typename Stored>
+class FileSink {
+public:
+    FileSink(SoundWriter& writer, int channels)
+        : writer_(writer),
+          channels_(static_cast<std::size_t>(channels)),
+          cycle_(MakeCycle<Stored>(channels)),
+          worker_([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
+    {
     }
-}
+
+    // Throws the writing thread's error once it has given up.
+    void Write(std::size_t frames, const double* left, const double* right)
+    {
+        std::size_t done = 0;
+        while (done < frames) {
+            if (current_ == nullptr) {
+                current_ = cycle_->Take(kFill);
+                if (current_ == nullptr) Finish();  // only a failed writer cancels, and this raises its error
+                if (current_ == nullptr) throw std::logic_error("the writing thread stopped without an error");
+                current_->frames = 0;
+            }
+            const std::size_t take = std::min(frames - done, kTransferFrames - current_->frames);
+            Stored* out = current_->samples.data() + current_->frames * channels_;
+            const double* rightPart = right != nullptr ? right + done : nullptr;
+            if constexpr (std::is_integral_v<Stored>) {
+                nonFinite_ += InterleaveIntegers(take, left + done, rightPart, writer_.Quantiser(), out);
+            } else {
+                InterleaveFloats(take, left + done, rightPart, out);
+            }
+            current_->frames += take;
+            done += take;
+            if (current_->frames == kTransferFrames) Hand();
+        }
+    }
+
+    // Waits until everything is written. Throws the writer's error.
+    void Finish()
+    {
+        if (current_ != nullptr) Hand();
+        cycle_->CloseAfter(kFill);
+        worker_.Join();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+    std::uint64_t NonFinite() const { return nonFinite_; }
+
+private:
+    void Hand()
+    {
+        cycle_->Pass(kFill, current_);
+        current_ = nullptr;
+    }
+
+    void WriteAll() noexcept
+    {
+        try {
+            while (StoredBlock<Stored>* block = cycle_->Take(kDrain)) {
+                writer_.Write(block->samples.data(), block->frames);
+                cycle_->Pass(kDrain, block);
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+            cycle_->Cancel();
+        }
+    }
+
+    SoundWriter& writer_;
+    const std::size_t channels_;
+    std::uint64_t nonFinite_ = 0;
+    std::exception_ptr failure_;  // set by the thread before it cancels the cycle
+    std::unique_ptr<Cycle<Stored>> cycle_;
+    StoredBlock<Stored>* current_ = nullptr;  // being filled, not yet handed over
+    Worker worker_;  // last: started once everything it uses exists
+};
 
 // Closes the stream on every way out, before the source it points at goes.
 class OpenStreamGuard {
@@ -125,22 +241,19 @@ private:
     Effect& effect_;
 };
 
-} // namespace
-
-std::uint64_t RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
-                        const std::function<void(std::uint64_t)>& onProgress)
+template <typename In, typename Out>
+StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
+                    const std::function<void(std::uint64_t)>& onProgress)
 {
     const bool stereo = streamChannels == 2;
     std::vector<double> left(kHostBlockFrames);
     std::vector<double> right(stereo ? kHostBlockFrames : 0);
-    std::vector<double> out(kHostBlockFrames * static_cast<std::size_t>(streamChannels));
-    const double fromUnit = writer.FromUnitScale();
-
-    FileSource source(reader, kHostBlockFrames);
-    effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource::Pull, &source);
+    FileSink<Out> sink(writer, streamChannels);
+    FileSource<In> source(reader);
+    effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);
 
-    std::uint64_t written = 0;
+    StreamResult result;
     for (;;) {
         SampleBlock block{kHostBlockFrames, left.data(), stereo ? right.data() : nullptr};
         const std::uint32_t processed = effect.Process(block);
@@ -148,19 +261,40 @@ std::uint64_t RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer
         if (processed > kHostBlockFrames) {
             throw HostError(effect.LibraryPath(), "the plug-in reported more samples than it was asked for");
         }
-        const double* rightOut = stereo ? right.data() : nullptr;
-        if (writer.TakesIntegers()) {
-            Interleave(processed, left.data(), rightOut, fromUnit, out.data(), Nearest{});
-        } else {
-            Interleave(processed, left.data(), rightOut, fromUnit, out.data(), Identity{});
-        }
-        writer.Write(out.data(), processed);
-        written += processed;
-        if (onProgress) onProgress(written);
+        sink.Write(processed, left.data(), stereo ? right.data() : nullptr);
+        result.frames += processed;
+        if (onProgress) onProgress(result.frames);
         // A short count is the end of the input.
         if (processed < kHostBlockFrames) break;
     }
-    return written;
+    sink.Finish();
+    result.nonFiniteSamples = sink.NonFinite();
+    return result;
+}
+
+// Calls `run` with a value of the C++ type that carries `type`.
+template <typename Run>
+StreamResult WithStoredType(SampleType type, Run&& run)
+{
+    switch (type) {
+    case SampleType::Short: return run(short{});
+    case SampleType::Int: return run(int{});
+    case SampleType::Float: return run(float{});
+    case SampleType::Double: break;
+    }
+    return run(double{});
+}
+
+} // namespace
+
+StreamResult RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
+                       const std::function<void(std::uint64_t)>& onProgress)
+{
+    return WithStoredType(reader.Type(), [&](auto in) {
+        return WithStoredType(writer.Type(), [&](auto out) {
+            return Stream<decltype(in), decltype(out)>(effect, reader, writer, streamChannels, onProgress);
+        });
+    });
 }
 
 } // namespace sorvanta::host

@@ -15,11 +15,17 @@ namespace sorvanta::host {
 // pulls, and large enough that libsndfile's per-call cost disappears.
 constexpr std::uint32_t kHostBlockFrames = 16384;
 
+struct StreamResult {
+    std::uint64_t frames = 0;
+    // NaN and infinite samples written to an integer file, as 0.
+    std::uint64_t nonFiniteSamples = 0;
+};
+
 // Runs `reader` through `effect` into `writer` as a stream of
 // `streamChannels` channels (a mono file feeds both channels of a stereo
 // stream). Calls `onProgress` with the frames written so far after each
-// block. Returns the number of frames written. Throws HostError.
-std::uint64_t RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
-                        const std::function<void(std::uint64_t)>& onProgress);
+// block. Throws HostError.
+StreamResult RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
+                       const std::function<void(std::uint64_t)>& onProgress);
 
 } // namespace sorvanta::host

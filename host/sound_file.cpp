@@ -4,26 +4,58 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "host/host_error.h"
 #include "host/sample_encoding.h"
+#include "host/temporary_file.h"
 
 namespace sorvanta::host {
 namespace {
 
-// libsndfile's messages end in a full stop and sometimes carry a
-// "System error : " prefix; trimmed, they fit "sorvanta: FILE: problem".
+// libsndfile's messages end in a full stop and often carry a prefix
+// ("Error : ", "System error : "); trimmed, they fit "sorvanta: FILE:
+// problem".
 std::string SndfileMessage(const char* text)
 {
     std::string message = text != nullptr ? text : "unknown error";
-    const std::string systemPrefix = "System error : ";
-    if (message.rfind(systemPrefix, 0) == 0) message.erase(0, systemPrefix.size());
+    for (const std::string prefix : {"System error : ", "Internal error : ", "Error : "}) {
+        if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
+    }
     const auto newline = message.find('\n');
     if (newline != std::string::npos) message.erase(newline);
     while (!message.empty() && (message.back() == '.' || message.back() == ' ')) message.pop_back();
+    // "Error in WAV file. No 'data' chunk marker"
+    const std::string inFile = "Error in ";
+    const auto stop = message.find(". ");
+    if (message.rfind(inFile, 0) == 0 && stop != std::string::npos && stop + 2 < message.size()) {
+        std::string detail = message.substr(stop + 2);
+        detail[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(detail[0])));
+        message = "malformed " + message.substr(inFile.size(), stop - inFile.size()) + ": " + detail;
+    }
     return message.empty() ? "unknown error" : message;
+}
+
+// libsndfile refuses a header whose sample rate is 0 or beyond what its
+// int holds with "SF_INFO struct incomplete"; the log of the failed open
+// still shows the rate it read.
+std::string UnusableHeader()
+{
+    std::string log(16384, '\0');
+    sf_command(nullptr, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    const auto at = log.find("\n Sample rate :");
+    long long rate = 0;
+    if (at != std::string::npos && std::sscanf(log.c_str() + at, "\n Sample rate : %lld", &rate) == 1) {
+        if (rate < 0) rate += 1LL << 32;  // a 32-bit field read as signed
+        if (rate == 0 || rate > INT32_MAX) {
+            return "the header gives a sample rate of " + std::to_string(rate) + " Hz, which is not usable";
+        }
+    }
+    return "the header gives no usable sample rate, channel count or length";
 }
 
 std::string OpenFailure(int code)
@@ -32,8 +64,10 @@ std::string OpenFailure(int code)
     case SF_ERR_UNRECOGNISED_FORMAT: return "not a sound file in a format that can be read";
     case SF_ERR_UNSUPPORTED_ENCODING: return "uses a sample encoding that cannot be read";
     case SF_ERR_MALFORMED_FILE: return "malformed sound file";
-    default: return SndfileMessage(sf_error_number(code));
+    default: break;
     }
+    const std::string message = SndfileMessage(sf_error_number(code));
+    return message == "SF_INFO struct incomplete" ? UnusableHeader() : message;
 }
 
 bool IsFloatingPoint(int format)
@@ -42,32 +76,79 @@ bool IsFloatingPoint(int format)
     return subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
 }
 
+SampleType TypeFor(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16: return SampleType::Short;
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32: return SampleType::Int;
+    case SF_FORMAT_FLOAT: return SampleType::Float;
+    default: return SampleType::Double;
+    }
+}
+
+// Full scale of the type that carries a file's integers: 2^15 or 2^31.
+double TypeFullScale(SampleType type) { return type == SampleType::Short ? 32768.0 : 2147483648.0; }
+
+// libsndfile reads a data chunk that runs past the end of the file as far
+// as it goes, and says so only in its log, as "data : CLAIMED (should be
+// ACTUAL)" ("SSND" in AIFF). 0 and 0xFFFFFFFF are what streaming writers
+// leave in the header when they cannot go back to fill it in.
+bool LogShowsTruncation(const std::string& log)
+{
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("data :", 0) != 0 && line.rfind("SSND :", 0) != 0) continue;
+        unsigned long long claimed = 0;
+        unsigned long long actual = 0;
+        if (std::sscanf(line.c_str() + 6, " %llu (should be %llu)", &claimed, &actual) != 2) continue;
+        if (claimed > actual && claimed != 0xFFFFFFFFull) return true;
+    }
+    return false;
+}
+
 } // namespace
 
-SoundReader::SoundReader(const std::string& path) : path_(path)
+SoundReader::SoundReader(const std::string& path) : path_(path == "-" ? "standard input" : path)
 {
     // The file is opened here rather than by libsndfile so that a missing
     // or unreadable file is reported with the system's own reason.
-    fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd_.Valid()) throw HostError(path, std::strerror(errno));
+    fd_ = UniqueFd(path == "-" ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd_.Valid()) throw HostError(path_, std::strerror(errno));
     struct stat status {};
-    if (::fstat(fd_.Get(), &status) == 0 && S_ISDIR(status.st_mode)) throw HostError(path, std::strerror(EISDIR));
+    if (::fstat(fd_.Get(), &status) == 0 && S_ISDIR(status.st_mode)) throw HostError(path_, std::strerror(EISDIR));
+    if (S_ISREG(status.st_mode) && status.st_size == 0) throw HostError(path_, "is empty, not a sound file");
 
-    if (::lseek(fd_.Get(), 0, SEEK_CUR) >= 0) {
-        io_ = std::make_unique<BufferedFile>(fd_.Get());
-        file_.reset(sf_open_virtual(&BufferedFile::Hooks(), SFM_READ, &info_, io_.get()));
-    } else {
-        // A pipe: libsndfile reads what it can of one without seeking.
-        file_.reset(sf_open_fd(fd_.Get(), SFM_READ, &info_, SF_FALSE));
+    // Some formats (FLAC among them) cannot be read without seeking: a
+    // pipe is first copied whole into a file that can.
+    if (::lseek(fd_.Get(), 0, SEEK_CUR) < 0) {
+        UniqueFd spool = CreateUnnamedFile(TemporaryDirectory());
+        if (!spool.Valid()) {
+            throw HostError(TemporaryDirectory(), std::string("cannot create a temporary file: ") + std::strerror(errno));
+        }
+        if (!CopyToEnd(fd_.Get(), spool.Get())) throw HostError(path_, std::string("read error: ") + std::strerror(errno));
+        fd_ = std::move(spool);
     }
-    if (!file_) throw HostError(path, OpenFailure(sf_error(nullptr)));
+    io_ = std::make_unique<BufferedFile>(fd_.Get());
+    file_.reset(sf_open_virtual(&BufferedFile::Hooks(), SFM_READ, &info_, io_.get()));
+    if (!file_) throw HostError(path_, OpenFailure(sf_error(nullptr)));
 
-    if (const auto fullScale = IntegerFullScale(info_.format)) {
-        // libsndfile's own normalisation is not the same in both directions;
-        // an exact power of two is.
-        sf_command(file_.get(), SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
-        toUnit_ = 1.0 / *fullScale;
-    }
+    // Integers are never normalised by libsndfile on this path, and its
+    // normalisation would not be the same in both directions anyway; an
+    // exact power of two is.
+    type_ = TypeFor(info_.format);
+    if (type_ == SampleType::Short || type_ == SampleType::Int) toUnit_ = 1.0 / TypeFullScale(type_);
+
+    std::string log(16384, '\0');
+    sf_command(file_.get(), SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    log.resize(std::strlen(log.c_str()));
+    truncated_ = LogShowsTruncation(log);
 }
 
 std::optional<std::uint64_t> SoundReader::Frames() const
@@ -76,16 +157,34 @@ std::optional<std::uint64_t> SoundReader::Frames() const
     return static_cast<std::uint64_t>(info_.frames);
 }
 
+std::size_t SoundReader::Read(short* interleaved, std::size_t frames)
+{
+    return ReadFrames(interleaved, frames, sf_readf_short);
+}
+
+std::size_t SoundReader::Read(int* interleaved, std::size_t frames) { return ReadFrames(interleaved, frames, sf_readf_int); }
+
+std::size_t SoundReader::Read(float* interleaved, std::size_t frames)
+{
+    return ReadFrames(interleaved, frames, sf_readf_float);
+}
+
 std::size_t SoundReader::Read(double* interleaved, std::size_t frames)
+{
+    return ReadFrames(interleaved, frames, sf_readf_double);
+}
+
+template <typename Sample, typename ReadFunction>
+std::size_t SoundReader::ReadFrames(Sample* interleaved, std::size_t frames, ReadFunction read)
 {
     std::size_t done = 0;
     while (done < frames) {
-        const sf_count_t got = sf_readf_double(file_.get(), interleaved + done * static_cast<std::size_t>(info_.channels),
-                                               static_cast<sf_count_t>(frames - done));
+        const sf_count_t got = read(file_.get(), interleaved + done * static_cast<std::size_t>(info_.channels),
+                                    static_cast<sf_count_t>(frames - done));
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
-    if (io_ && io_->Error() != 0) throw HostError(path_, std::string("read error: ") + std::strerror(io_->Error()));
+    if (io_->Error() != 0) throw HostError(path_, std::string("read error: ") + std::strerror(io_->Error()));
     if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
         throw HostError(path_, "read error: " + SndfileMessage(sf_strerror(file_.get())));
     }
@@ -102,19 +201,38 @@ SoundWriter::SoundWriter(int fd, const std::string& path, const SoundFormat& for
     file_.reset(sf_open_virtual(&BufferedFile::Hooks(), SFM_WRITE, &info, io_.get()));
     if (!file_) throw HostError(path, "cannot write: " + SndfileMessage(sf_strerror(nullptr)));
 
-    if (const auto fullScale = IntegerFullScale(format.format)) {
-        sf_command(file_.get(), SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
-        fromUnit_ = *fullScale;
-        takesIntegers_ = true;
+    type_ = TypeFor(format.format);
+    if (type_ == SampleType::Short || type_ == SampleType::Int) {
+        const double fullScale = IntegerFullScale(format.format).value_or(TypeFullScale(type_));
+        quantiser_ = IntegerQuantiser{fullScale, TypeFullScale(type_) / fullScale};
     }
-    // The widened channel can exceed full scale: an integer sample must
-    // saturate, not wrap round to the opposite sign.
+    // The widened channel can exceed full scale: a codec's integer samples
+    // must saturate, not wrap round to the opposite sign.
     if (!IsFloatingPoint(format.format)) sf_command(file_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+void SoundWriter::Write(const short* interleaved, std::size_t frames)
+{
+    CheckWritten(sf_writef_short(file_.get(), interleaved, static_cast<sf_count_t>(frames)), frames);
+}
+
+void SoundWriter::Write(const int* interleaved, std::size_t frames)
+{
+    CheckWritten(sf_writef_int(file_.get(), interleaved, static_cast<sf_count_t>(frames)), frames);
+}
+
+void SoundWriter::Write(const float* interleaved, std::size_t frames)
+{
+    CheckWritten(sf_writef_float(file_.get(), interleaved, static_cast<sf_count_t>(frames)), frames);
 }
 
 void SoundWriter::Write(const double* interleaved, std::size_t frames)
 {
-    const sf_count_t written = sf_writef_double(file_.get(), interleaved, static_cast<sf_count_t>(frames));
+    CheckWritten(sf_writef_double(file_.get(), interleaved, static_cast<sf_count_t>(frames)), frames);
+}
+
+void SoundWriter::CheckWritten(sf_count_t written, std::size_t frames)
+{
     if (io_->Error() != 0) throw HostError(path_, std::string("write failed: ") + std::strerror(io_->Error()));
     if (written != static_cast<sf_count_t>(frames)) {
         throw HostError(path_, "write failed: " + SndfileMessage(sf_strerror(file_.get())));

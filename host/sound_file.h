@@ -1,7 +1,9 @@
 // Reading and writing sound files through libsndfile, one RAII object per
-// open file. Samples travel as interleaved 64-bit floats in the file's own
-// scale; ToUnitScale()/FromUnitScale() convert to and from full scale 1.0
-// with an exact power of two, so integer samples survive unchanged.
+// open file. Samples travel interleaved in the type the file stores them
+// in (Type()), so that libsndfile copies them instead of converting them
+// in a pass of its own; ToUnitScale()/FromUnitScale() relate that type to
+// full scale 1.0 with an exact power of two, so integer samples survive
+// unchanged.
 #pragma once
 
 #include <sndfile.h>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "host/buffered_file.h"
+#include "host/sample_conversion.h"
 #include "host/unique_fd.h"
 
 namespace sorvanta::host {
@@ -24,6 +27,10 @@ struct SoundFormat {
     int channels = 0;
     int sampleRate = 0;
 };
+
+// Integer PCM travels left-justified in 16 or 32 bits, float and double as
+// themselves; every other encoding (codecs) is decoded to double.
+enum class SampleType { Short, Int, Float, Double };
 
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
@@ -40,10 +47,18 @@ public:
     SoundFormat Format() const { return {info_.format, info_.channels, info_.samplerate}; }
     // Length in frames, when the file states one.
     std::optional<std::uint64_t> Frames() const;
+    SampleType Type() const { return type_; }
+    // Unit scale per step of Type().
     double ToUnitScale() const { return toUnit_; }
+    // True when the header promises more audio than the file holds.
+    bool Truncated() const { return truncated_; }
 
-    // Reads up to `frames` interleaved frames into `interleaved`; fewer only
-    // at the end of the file. Throws HostError on a read error.
+    // Reads up to `frames` interleaved frames into `interleaved`, whose type
+    // must be Type()'s; fewer only at the end of the file. Throws HostError
+    // on a read error.
+    std::size_t Read(short* interleaved, std::size_t frames);
+    std::size_t Read(int* interleaved, std::size_t frames);
+    std::size_t Read(float* interleaved, std::size_t frames);
     std::size_t Read(double* interleaved, std::size_t frames);
 
 private:
@@ -54,7 +69,12 @@ private:
     std::unique_ptr<BufferedFile> io_;
     SF_INFO info_{};
     SndfileHandle file_;
+    SampleType type_ = SampleType::Double;
     double toUnit_ = 1.0;
+    bool truncated_ = false;
+
+    template <typename Sample, typename ReadFunction>
+    std::size_t ReadFrames(Sample* interleaved, std::size_t frames, ReadFunction read);
 };
 
 class SoundWriter {
@@ -63,12 +83,15 @@ public:
     // names the file in messages. Throws HostError.
     SoundWriter(int fd, const std::string& path, const SoundFormat& format);
 
-    double FromUnitScale() const { return fromUnit_; }
-    // True for integer PCM, whose samples the caller hands over already
-    // rounded to whole steps of FromUnitScale().
-    bool TakesIntegers() const { return takesIntegers_; }
+    SampleType Type() const { return type_; }
+    // For integer PCM (Short, Int): how unit-scale samples become its
+    // values, which the caller rounds and saturates itself.
+    const IntegerQuantiser& Quantiser() const { return quantiser_; }
 
-    // Appends `frames` interleaved frames. Throws HostError.
+    // Appends `frames` interleaved frames of Type(). Throws HostError.
+    void Write(const short* interleaved, std::size_t frames);
+    void Write(const int* interleaved, std::size_t frames);
+    void Write(const float* interleaved, std::size_t frames);
     void Write(const double* interleaved, std::size_t frames);
 
     // Completes the file (some containers write their header last).
@@ -79,8 +102,10 @@ private:
     std::string path_;
     std::unique_ptr<BufferedFile> io_;
     SndfileHandle file_;
-    double fromUnit_ = 1.0;
-    bool takesIntegers_ = false;
+    SampleType type_ = SampleType::Double;
+    IntegerQuantiser quantiser_;
+
+    void CheckWritten(sf_count_t written, std::size_t frames);
 };
 
 } // namespace sorvanta::host

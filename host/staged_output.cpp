@@ -1,19 +1,22 @@
 #include "host/staged_output.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <random>
 
 #include "host/host_error.h"
 #include "host/interrupt_cleanup.h"
+#include "host/temporary_file.h"
 
 namespace sorvanta::host {
 namespace {
+
+constexpr int kMaximumLinkDepth = 40;  // as the system's own path lookup
 
 mode_t NewFileMode()
 {
@@ -22,36 +25,123 @@ mode_t NewFileMode()
     return 0666 & ~mask;
 }
 
+std::string DirectoryOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Follows symbolic links to the file they name, which need not exist yet
+// (writing through a dangling link creates its target, as the shell's >
+// does).
+std::string FollowLinks(const std::string& path, const std::string& name)
+{
+    std::string current = path;
+    for (int depth = 0; depth < kMaximumLinkDepth; ++depth) {
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+        std::string link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+        if (length < 0) throw HostError(name, std::strerror(errno));
+        link.resize(static_cast<std::size_t>(length));
+        current = link.rfind('/', 0) == 0 ? link : DirectoryOf(current) + "/" + link;
+    }
+    throw HostError(name, std::strerror(ELOOP));
+}
+
+std::string RandomSuffix()
+{
+    static std::mt19937 random{std::random_device{}()};
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix;
+    for (int i = 0; i < 8; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+    return suffix;
+}
+
 } // namespace
 
-StagedOutput::StagedOutput(const std::string& target) : target_(target)
+StagedOutput::StagedOutput(const std::string& target) : name_(target == "-" ? "standard output" : target)
 {
-    const auto slash = target.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    struct stat status {};
-    if (name.empty() || (::stat(target.c_str(), &status) == 0 && S_ISDIR(status.st_mode))) {
-        throw HostError(target, std::strerror(EISDIR));
+    // Over a file-size limit a write should fail and be reported, not
+    // kill the run without a word.
+    ::signal(SIGXFSZ, SIG_IGN);
+
+    if (target == "-") {
+        kind_ = Kind::Stream;
+        stream_ = UniqueFd(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+        if (!stream_.Valid()) throw HostError(name_, std::strerror(errno));
+    } else {
+        if (target.empty() || target.back() == '/') throw HostError(name_, std::strerror(EISDIR));
+        path_ = FollowLinks(target, name_);
+        struct stat status {};
+        if (::stat(path_.c_str(), &status) == 0) {
+            if (S_ISDIR(status.st_mode)) throw HostError(name_, std::strerror(EISDIR));
+            if (S_ISREG(status.st_mode)) {
+                existing_ = status;
+            } else {
+                // Opening a FIFO waits here for its reader.
+                UniqueFd device(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
+                if (!device.Valid()) throw HostError(name_, std::strerror(errno));
+                const bool seekable = !S_ISFIFO(status.st_mode) && ::lseek(device.Get(), 0, SEEK_CUR) >= 0;
+                kind_ = seekable ? Kind::Direct : Kind::Stream;
+                (seekable ? fd_ : stream_) = std::move(device);
+            }
+        } else if (errno != ENOENT) {
+            throw HostError(name_, std::strerror(errno));
+        }
     }
 
-    // A hidden name in OUT's directory: the rename stays on one file
-    // system, and a listing does not show the file while it grows.
-    std::string pattern = directory + "." + name + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
+    if (kind_ == Kind::Stream) {
+        fd_ = CreateUnnamedFile(TemporaryDirectory());
+        if (!fd_.Valid()) throw HostError(TemporaryDirectory(), Failure("cannot create a temporary file"));
+    } else if (kind_ == Kind::Replace) {
+        StageBeside();
+    }
+}
 
+void StagedOutput::StageBeside()
+{
+    if (existing_) {
+        // Renaming over OUT would give the other names of a hard-linked
+        // file nothing new and OUT a new identity: refused, so the user
+        // chooses.
+        if (existing_->st_nlink > 1) {
+            throw HostError(name_, "has " + std::to_string(existing_->st_nlink) +
+                                       " hard links, which replacing it would break; write to another name or "
+                                       "remove the other links");
+        }
+        // The directory's permissions allow the rename; the file's own are
+        // the user's wish.
+        if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
+            throw HostError(name_, Failure("cannot replace"));
+        }
+    }
+
+    const std::string directory = DirectoryOf(path_);
+    // Linking an unnamed file into place goes through /proc.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd_ = OpenUnnamedFile(directory);
+        if (fd_.Valid()) return;
+        if (!LacksUnnamedFiles(errno)) throw HostError(name_, Failure("cannot create"));
+    }
+
+    // A short name, so that any OUT the file system accepts can be staged.
+    std::string pattern = directory + "/.sorvanta-XXXXXX";
     const SignalBlock block;
-    fd_ = UniqueFd(::mkostemp(buffer.data(), O_CLOEXEC));
-    if (!fd_.Valid()) throw HostError(target, std::string("cannot create: ") + std::strerror(errno));
-    temporary_ = buffer.data();
-    ArmInterruptCleanup(temporary_);
+    fd_ = UniqueFd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!fd_.Valid()) throw HostError(name_, Failure("cannot create"));
+    namedTemporary_ = pattern;
+    ArmInterruptCleanup(namedTemporary_);
 }
 
 StagedOutput::~StagedOutput()
 {
-    if (committed_) return;
+    if (committed_ || namedTemporary_.empty()) return;
     fd_.Close();
-    ::unlink(temporary_.c_str());
+    ::unlink(namedTemporary_.c_str());
     // Disarmed only after the unlink: a signal in between finds nothing to
     // remove, which is harmless.
     DisarmInterruptCleanup();
@@ -59,17 +149,65 @@ StagedOutput::~StagedOutput()
 
 void StagedOutput::Commit()
 {
-    struct stat existing {};
-    const bool replacing = ::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    const mode_t mode = replacing ? (existing.st_mode & 0777) : NewFileMode();
-    if (::fchmod(fd_.Get(), mode) != 0 || fd_.Close() != 0) {
-        throw HostError(target_, std::string("write failed: ") + std::strerror(errno));
-    }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        throw HostError(target_, std::string("cannot create: ") + std::strerror(errno));
+    switch (kind_) {
+    case Kind::Direct:
+        if (fd_.Close() != 0) throw HostError(name_, Failure("write failed"));
+        break;
+    case Kind::Stream:
+        if (::lseek(fd_.Get(), 0, SEEK_SET) != 0 || !CopyToEnd(fd_.Get(), stream_.Get()) || stream_.Close() != 0) {
+            throw HostError(name_, Failure("write failed"));
+        }
+        break;
+    case Kind::Replace: CommitReplacement(); break;
     }
     committed_ = true;
+}
+
+void StagedOutput::CommitReplacement()
+{
+    mode_t mode = NewFileMode();
+    if (existing_) {
+        // Only the superuser may give a file away; others keep what they
+        // may (their own groups). Without the old owner, set-id bits go.
+        const bool owned = ::fchown(fd_.Get(), existing_->st_uid, existing_->st_gid) == 0;
+        if (!owned) ::fchown(fd_.Get(), static_cast<uid_t>(-1), existing_->st_gid);
+        mode = existing_->st_mode & (owned ? 07777 : 0777);
+    }
+    if (::fchmod(fd_.Get(), mode) != 0) throw HostError(name_, Failure("write failed"));
+
+    if (namedTemporary_.empty()) {
+        LinkInPlace();
+        return;
+    }
+    if (fd_.Close() != 0) throw HostError(name_, Failure("write failed"));
+    if (::rename(namedTemporary_.c_str(), path_.c_str()) != 0) throw HostError(name_, Failure("cannot create"));
     DisarmInterruptCleanup();
+}
+
+void StagedOutput::LinkInPlace()
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
+    if (!existing_) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+        if (errno != EEXIST) throw HostError(name_, Failure("cannot create"));
+    }
+    // A link cannot replace a file: the complete file gets a short-lived
+    // name and is renamed over OUT, with the interrupting signals held
+    // back so that the name cannot outlive the run.
+    const SignalBlock block;
+    const std::string directory = DirectoryOf(path_);
+    std::string temporary;
+    for (int attempt = 0;; ++attempt) {
+        temporary = directory + "/.sorvanta-" + RandomSuffix();
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+        if (errno != EEXIST || attempt == 100) throw HostError(name_, Failure("cannot create"));
+    }
+    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        throw HostError(name_, Failure("cannot create"));
+    }
 }
 
 } // namespace sorvanta::host

@@ -41,9 +41,30 @@ extern "C" {
 /* One effect instance. Opaque to the host: it only passes the pointer back. */
 typedef struct EffectSettings EffectSettings;
 
-/* A registry key handle on Windows; the native build's stand-in uses the
- * same opaque type. A null handle selects the INI file store. */
+/* A registry key handle on Windows (HKEY). The native build has an
+ * in-process registry of its own behind the same type: its keys live in
+ * the plug-in for as long as the process runs. A null handle selects the
+ * INI file store. */
 typedef struct HKEY__ *SorvantaKey;
+
+/* The predefined root keys, for hosts without the platform's headers. The
+ * values are the platform's own (on Windows these are HKEY_CLASSES_ROOT and
+ * so on); the native build's in-process registry knows the same ones. */
+#define SORVANTA_KEY_VALUE(value) ((SorvantaKey)(intptr_t)(int32_t)(value))
+#define SORVANTA_KEY_CLASSES_ROOT SORVANTA_KEY_VALUE(0x80000000u)
+#define SORVANTA_KEY_CURRENT_USER SORVANTA_KEY_VALUE(0x80000001u)
+#define SORVANTA_KEY_LOCAL_MACHINE SORVANTA_KEY_VALUE(0x80000002u)
+#define SORVANTA_KEY_USERS SORVANTA_KEY_VALUE(0x80000003u)
+#define SORVANTA_KEY_CURRENT_CONFIG SORVANTA_KEY_VALUE(0x80000005u)
+
+/* An element of the host's preset tree (a node with children, attributes
+ * and a name, in the layout that host and plug-in share). Opaque here: a
+ * host that builds trees needs the shared layout, not this header. */
+struct XmlNode;
+
+/* A window handle (HWND) on Windows; the native build, which has no window
+ * system, uses the same opaque type. */
+typedef struct HWND__ *SorvantaWindow;
 
 /* What PlugInInfo fills in. 24 bytes, 32-bit pointers on the Windows build;
  * the native build's record is wider by its pointers. */
@@ -94,12 +115,97 @@ typedef struct tWAVEFORMATEX {
  * (24 on the Windows build). */
 SORVANTA_API int SORVANTA_CALL PlugInInfo(PlugInInfoRecord *info);
 
-/* Creates a record from a preset in the registry (parentKey not null) or an
- * INI file section (parentKey null, iniFile not null); with all three null,
- * from the built-in defaults. Allocates. Returns 1 and stores the record in
- * *settings; 0 and a null *settings when memory runs out. */
+/* Presets
+ *
+ * A preset is the four parameters "DryOut", "ExVol", "Delay" and
+ * "FacFading" (percent, percent, signed milliseconds, percent) as 32-bit
+ * values in one of three stores, chosen by the arguments of each call:
+ *
+ *   registry   parentKey not null (a predefined root key or an open key):
+ *              one value per parameter, named after it, in the sub-key
+ *              sectionOrSubKey (a path, "\\"-separated) under parentKey.
+ *              Saved as REG_NONE holding the value's 4 bytes, least
+ *              significant first. Loading ignores the stored type, so a
+ *              REG_DWORD of that name reads as well; a value of fewer than
+ *              4 bytes replaces only that many low-order bytes of the
+ *              default, one of more bytes leaves the default. iniFile is
+ *              ignored.
+ *   INI file   parentKey null, iniFile not null: one key per parameter,
+ *              named after it, in the section sectionOrSubKey of the file
+ *              iniFile, holding the signed decimal text of the 32-bit value
+ *              (4294967295 is saved as "-1", a Delay of -20 ms as "-20").
+ *              Loading reads the text as the platform's profile-integer
+ *              function does: white space, an optional sign, then decimal
+ *              digits (or hexadecimal after "0x") up to the first other
+ *              character, kept modulo 2 to the 32nd, so "-20" is the
+ *              pattern of -20 and "12abc" is 12; one pair of quotes around
+ *              the text is dropped, and an empty text gives the default.
+ *              Saving creates the file, the section and
+ *              the keys as needed. On Windows a file name without a
+ *              directory means the Windows directory, as for every profile
+ *              file; the native build takes it as an ordinary path.
+ *   node       InitializeXml and SavePresetXml: one child of the node per
+ *              parameter, named after it, whose attribute "Value" holds the
+ *              signed decimal text, read back as atoi reads it. Saving appends missing children at the
+ *              tail and adds a missing "Value", and leaves every other child
+ *              and attribute alone. Children the plug-in adds carry the
+ *              plug-in's destructor: destroy the tree before unloading it.
+ *
+ * Names match without regard to ASCII letter case, and the first match
+ * wins. A store, section, sub-key, child or entry that is missing gives
+ * the default of that parameter (so a missing store gives all defaults).
+ * The record keeps percentages as factors (value x 0.01); saving
+ * multiplies by 100 and truncates toward zero, so 29 loaded is saved as 28.
+ *
+ * Threads: the host's calling thread; file and registry input and output
+ * happen in the call, so not on a thread that must not block. Every
+ * argument but the record is used only during the call.
+ */
+
+/* Creates a record from a preset in the registry or an INI file section;
+ * with all three store arguments null, from the creation defaults. A
+ * parameter the store lacks takes its creation default: DryOut 100,
+ * ExVol 80, Delay 6, FacFading 90. Host thread, outside processing.
+ * Allocates the record (and, while reading, temporarily). Returns 1 and
+ * stores the record in *settings; 0 and a null *settings when memory runs
+ * out. */
 SORVANTA_API int SORVANTA_CALL Initialize(const char *iniFile, const char *sectionOrSubKey,
                                           SorvantaKey parentKey, EffectSettings **settings);
+
+/* Creates a record from the node store of node; a null node gives the
+ * creation defaults, as do missing children. Host thread, outside
+ * processing. Allocates the record. Returns 1 and stores the record in
+ * *settings; 0 and a null *settings when memory runs out. */
+SORVANTA_API int SORVANTA_CALL InitializeXml(struct XmlNode *node, EffectSettings **settings);
+
+/* Loads a preset from the registry or an INI file section into an
+ * existing record. A parameter the store lacks takes its load default:
+ * DryOut 50, ExVol 80, Delay 6, FacFading 90, whatever the record held.
+ * The delay line, callback and stream are left alone; a new Delay picks
+ * the channel at once and sets the delay length at the next OpenStream.
+ * Any host thread, also while ProcessStream runs on another: each of the
+ * four fields is replaced whole, without a lock, though not all four as
+ * one unit. Allocates only temporarily while reading the store. Returns
+ * 1. */
+SORVANTA_API int SORVANTA_CALL LoadPreset(const char *iniFile, const char *sectionOrSubKey,
+                                          SorvantaKey parentKey, EffectSettings *settings);
+
+/* Saves the record's parameters to the registry or an INI file section
+ * (with all three store arguments null, nowhere). Any host thread; it only
+ * reads the record, each field whole. Allocates only temporarily. Returns
+ * 0 when the registry sub-key can be neither opened nor created (nothing
+ * is written) or when a value could not be stored for lack of memory;
+ * otherwise 1, also when the platform refused a single write (a file that
+ * cannot be written, for example). */
+SORVANTA_API int SORVANTA_CALL SavePreset(const char *iniFile, const char *sectionOrSubKey,
+                                          SorvantaKey parentKey, const EffectSettings *settings);
+
+/* Saves the record's parameters into the node store of node (a null node
+ * saves nothing and returns 1). Any host thread; it only reads the record.
+ * Allocates the children, attributes and texts it adds to the host's tree,
+ * from the runtime heap that host and plug-in share. Returns 0 when memory
+ * runs out (the values stored before stay), otherwise 1. */
+SORVANTA_API int SORVANTA_CALL SavePresetXml(struct XmlNode *node, const EffectSettings *settings);
 
 /* Creates a record holding the four parameters of source and no stream.
  * Allocates. Returns 1; 0 and a null *copy when memory runs out. */
@@ -139,6 +245,23 @@ SORVANTA_API int SORVANTA_CALL CloseStream(EffectSettings *settings);
  * A NaN or infinite input sample reaches the delayed channel once, |Delay|
  * ms later, and leaves no trace in the delay line after that. */
 SORVANTA_API uint32_t SORVANTA_CALL ProcessStream(SampleBlock *block, EffectSettings *settings);
+
+/* Creates the settings window: a hidden child dialog of parent (template
+ * 8000, 196 x 83 dialog units) with sliders for DryOut, ExVol and Delay,
+ * editing settings in place. The host places and shows it, and ends it by
+ * destroying it or its parent; the window releases its own memory then.
+ * Returns the window, or null when parent is null or no window could be
+ * created. The native build has no window system: it creates nothing and
+ * returns null.
+ *
+ * Runs on the calling thread, which then owns the window and must dispatch
+ * its messages. Allocates. Opening the window rewrites DryOut and ExVol as
+ * the whole percentages it shows; after each completed slider move it
+ * writes all three fields (each one whole, never FacFading) and posts
+ * WM_COMMAND to the parent with wParam 0x04000000 (notification code 0x0400,
+ * control id 0) and lParam the settings window. settings must outlive the
+ * window. */
+SORVANTA_API SorvantaWindow SORVANTA_CALL CreateSettingsWindow(SorvantaWindow parent, EffectSettings *settings);
 
 #ifdef __cplusplus
 }

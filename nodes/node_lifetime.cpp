@@ -11,7 +11,7 @@ namespace {
 
 // Slot 0 of our table; the host calls it with its own calling convention
 // for member functions, so it must never throw.
-void* SORVANTA_THISCALL DestroyModuleNode(XmlNodeBase* self, std::uint32_t flags) noexcept
+SORVANTA_CALLS_ACROSS_THE_BOUNDARY void* SORVANTA_THISCALL DestroyModuleNode(XmlNodeBase* self, std::uint32_t flags) noexcept
 {
     XmlNode& node = *AsXmlNode(self);
     ReleaseString(node.name);
@@ -43,7 +43,7 @@ const XmlNodeTable& ModuleNodeTable() noexcept
     return kModuleNodeTable;
 }
 
-void DeleteXmlNode(XmlNodeBase* node) noexcept
+SORVANTA_CALLS_ACROSS_THE_BOUNDARY void DeleteXmlNode(XmlNodeBase* node) noexcept
 {
     if (node != nullptr) {
         node->table->scalarDeletingDestructor(node, kFreeAfterDestroy);

@@ -29,6 +29,16 @@
 #define SORVANTA_THISCALL
 #endif
 
+// Slot 0 may hold the other side's destructor, defined with that side's
+// own types: a call through it crosses a binary boundary, so the checker
+// of function types (which compares this compiler's type records) is off
+// for the functions that make such calls.
+#if defined(__clang__)
+#define SORVANTA_CALLS_ACROSS_THE_BOUNDARY __attribute__((no_sanitize("function")))
+#else
+#define SORVANTA_CALLS_ACROSS_THE_BOUNDARY
+#endif
+
 struct XmlNodeBase;
 
 // Slot 0, the scalar deleting destructor: destroys the node and, when bit 0

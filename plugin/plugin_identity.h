@@ -1,14 +1,15 @@
-// Who the plug-in says it is. The version resource (version.rc) carries the
-// same names and the file version 1.0.3.0, whose low half is the version
-// word.
+// Who the plug-in says it is, from the identity the build generates out of
+// the project's version; the version resource carries the same.
 #pragma once
 
 #include <cstdint>
 
+#include "sorvanta_identity.h"
+
 namespace sorvanta {
 
-inline constexpr char kDisplayName[] = "Sorvanta";
-inline constexpr char kMakerName[] = "Quorlith";
-inline constexpr std::uint32_t kVersionWord = 0x00030000; // 3 in the high half, 0 in the low
+inline constexpr char kDisplayName[] = SORVANTA_DISPLAY_NAME;
+inline constexpr char kMakerName[] = SORVANTA_MAKER_NAME;
+inline constexpr std::uint32_t kVersionWord = SORVANTA_VERSION_WORD;
 
 } // namespace sorvanta

@@ -16,6 +16,7 @@
 
 #include "support/noise.h"
 #include "support/reference_widener.h"
+#include "support/whole_readings.h"
 
 namespace sorvanta {
 namespace {
@@ -78,17 +79,15 @@ TEST(Mix, ChangesBetweenShortBlocksOfEveryLength)
 TEST(Mix, ConcurrentWritesNeverTearAValue)
 {
     constexpr std::uint32_t kLength = 5;
-    const double dryValues[] = {1.0, 0.3};
-    const double exValues[] = {0.8, 0.1};
-    const std::int32_t delayValues[] = {4, -9};
+    const testing::ControlValues values{{1.0, 0.3}, {0.8, 0.1}, {4, -9}};
 
     LiveControls live;
     std::atomic<bool> stop{false};
     std::thread writer([&] {
         for (unsigned n = 0; !stop.load(); ++n) {
-            live.dryOut = dryValues[n & 1];
-            live.exVol = exValues[(n >> 1) & 1];
-            live.delay = delayValues[(n >> 2) & 1];
+            live.dryOut = values.dryOut[n & 1];
+            live.exVol = values.exVol[(n >> 1) & 1];
+            live.delay = values.delay[(n >> 2) & 1];
         }
     });
 
@@ -108,17 +107,7 @@ TEST(Mix, ConcurrentWritesNeverTearAValue)
     for (std::size_t i = 0; i < left.size(); ++i) {
         const double mono = (right[i] + left[i]) * 0.5;
         const double delayed = i < kLength ? 0.0 : (right[i - kLength] + left[i - kLength]) * 0.5;
-        bool explained = false;
-        for (double dry : dryValues)
-            for (double ex : exValues)
-                for (std::int32_t delay : delayValues) {
-                    const double plain = mono * dry;
-                    const double mixed = plain * (1.0 - ex) + delayed * ex;
-                    const double wantLeft = delay > 0 ? plain : mixed;
-                    const double wantRight = delay > 0 ? mixed : plain;
-                    explained = explained || (outLeft[i] == wantLeft && outRight[i] == wantRight);
-                }
-        if (!explained) ++unexplained;
+        if (!testing::MixedFromWholeReadings(outLeft[i], outRight[i], mono, delayed, values)) ++unexplained;
     }
     EXPECT_EQ(unexplained, 0u);
 }

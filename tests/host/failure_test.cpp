@@ -192,29 +192,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Interrupted : public ::testing::TestWithParam<int> {};
 
-// Stopped while OUT is being written, the run leaves no temporary file
-// behind and ends as the signal would end it.
-TEST_P(Interrupted, RemovesThePartialOutput)
+// Stopped while OUT is being written, however abruptly, the run leaves
+// nothing behind and ends as the signal would end it.
+TEST_P(Interrupted, LeavesNothingBehind)
 {
     ScratchDirectory dir;
+    ScratchDirectory elsewhere;
     WriteStereo(dir.File("in.wav"));
+    WriteFile(dir.File("out.wav"), "the previous result");
+    const auto before = dir.Snapshot();
+    const std::string marker = elsewhere.File("stalled");
     HostProcess host({"--plugin", SORVANTA_MISBEHAVING_PLUGIN, "process", dir.File("in.wav"), dir.File("out.wav")},
-                     {"SORVANTA_TEST_PLUGIN_MODE=stall"});
+                     {"SORVANTA_TEST_PLUGIN_MODE=stall", "SORVANTA_TEST_STALL_MARKER=" + marker});
 
     // The stalling plug-in holds the run inside ProcessStream, after the
-    // temporary file has been created.
+    // output file has been created.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (dir.Snapshot().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    while (access(marker.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(dir.Snapshot().size(), 2u) << "no temporary file appeared";
+    ASSERT_EQ(access(marker.c_str(), F_OK), 0) << "the run never reached the plug-in";
     kill(host.Pid(), GetParam());
     const HostResult run = host.Wait();
 
     EXPECT_EQ(run.killedBy, GetParam());
-    const auto after = dir.Snapshot();
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(after.begin()->first, "in.wav");
+    EXPECT_EQ(dir.Snapshot(), before);
 }
 
 std::string SignalName(const ::testing::TestParamInfo<int>& info)
@@ -222,11 +224,14 @@ std::string SignalName(const ::testing::TestParamInfo<int>& info)
     switch (info.param) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGKILL: return "SIGKILL";
     default: return "SIGHUP";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Process, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP), SignalName);
+INSTANTIATE_TEST_SUITE_P(Process, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL),
+                         SignalName);
 
 } // namespace
 } // namespace sorvanta::test

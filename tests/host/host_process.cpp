@@ -2,7 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +45,8 @@ std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes)
 
 } // namespace
 
-HostProcess::HostProcess(const std::vector<std::string>& arguments, const EnvironmentChanges& environment)
+HostProcess::HostProcess(const std::vector<std::string>& arguments, const EnvironmentChanges& environment,
+                         const ChildSetup& setup)
 {
     // Captured output goes to files outside the directories under test.
     std::string pattern = (std::filesystem::temp_directory_path() / "sorvanta-capture-XXXXXX").string();
@@ -60,31 +62,44 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const Enviro
     std::vector<char*> envPointers;
     for (auto& entry : envp) envPointers.push_back(entry.data());
     envPointers.push_back(nullptr);
+    const std::string outPath = captureDirectory_ + "/out";
+    const std::string errPath = captureDirectory_ + "/err";
+    const bool dropUser = setup.user.has_value();
+    if (dropUser && chown(captureDirectory_.c_str(), *setup.user, *setup.user) != 0) {
+        throw std::runtime_error("cannot hand the capture directory to the test user");
+    }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (captureDirectory_ + "/out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (captureDirectory_ + "/err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Only async-signal-safe calls between fork and exec.
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("cannot start " + argv[0]);
+    if (pid_ > 0) return;
+
+    const auto redirect = [](const char* path, int flags, int target) {
+        const int fd = open(path, flags, 0600);
+        if (fd < 0 || dup2(fd, target) < 0) _exit(127);
+        close(fd);
+    };
+    redirect(setup.standardInput.c_str(), O_RDONLY, STDIN_FILENO);
     // Signals start with their default actions whatever the test runner
     // ignores, so that a test can stop the host with one.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signalNumber);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ}) signal(signalNumber, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const int failed =
-        posix_spawn(&pid_, argvPointers[0], &actions, &attributes, argvPointers.data(), envPointers.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) throw std::runtime_error("cannot start " + argv[0]);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // A test that kills the host with SIGQUIT wants no core file.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (setup.fileSizeLimit) {
+        const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    if (dropUser && (setgroups(0, nullptr) != 0 || setgid(*setup.user) != 0 || setuid(*setup.user) != 0)) _exit(127);
+    // The captured output is opened last: under a file-size limit, and
+    // as the user the host runs as.
+    redirect(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+    redirect(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
+    execve(argvPointers[0], argvPointers.data(), envPointers.data());
+    _exit(127);
 }
 
 HostProcess::~HostProcess()
@@ -111,9 +126,10 @@ HostResult HostProcess::Wait()
     return result;
 }
 
-HostResult RunHost(const std::vector<std::string>& arguments, const EnvironmentChanges& environment)
+HostResult RunHost(const std::vector<std::string>& arguments, const EnvironmentChanges& environment,
+                   const ChildSetup& setup)
 {
-    HostProcess process(arguments, environment);
+    HostProcess process(arguments, environment, setup);
     return process.Wait();
 }
 

@@ -2,7 +2,10 @@
 // captured.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -19,10 +22,18 @@ struct HostResult {
 // Changes to the inherited environment: "NAME=VALUE" sets, "NAME" removes.
 using EnvironmentChanges = std::vector<std::string>;
 
+// What the child gets besides its arguments and environment.
+struct ChildSetup {
+    std::string standardInput = "/dev/null";  // a path to open for reading
+    std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE, in bytes
+    std::optional<uid_t> user;                // runs as this user and group id
+};
+
 class HostProcess {
 public:
     // Starts the executable with `arguments` in the current directory.
-    HostProcess(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {});
+    HostProcess(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {},
+                const ChildSetup& setup = {});
     ~HostProcess();
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;
@@ -36,6 +47,7 @@ private:
     bool waited_ = false;
 };
 
-HostResult RunHost(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {});
+HostResult RunHost(const std::vector<std::string>& arguments, const EnvironmentChanges& environment = {},
+                   const ChildSetup& setup = {});
 
 } // namespace sorvanta::test

@@ -27,7 +27,10 @@ TEST_P(LocatesPlugin, AndPrintsWhatItReports)
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("name:    Sorvanta\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("maker:   Quorlith\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("version: 3.0 (0x00030000)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("version: 0x00030000, the low half of the plug-in's file version x.x.3.0\n"
+                           "         (sorvanta 1.0.3 goes with file version 1.0.3.0: the same release)\n"),
+              std::string::npos)
+        << run.out;
 }
 
 // The first is what a new user gets: no option, no environment, the
@@ -40,6 +43,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"info", "--plugin", SORVANTA_PLUGIN_FILE},
                                    {"SORVANTA_PLUGIN=/nonexistent/libsorvanta.so"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The release the project names, and the version word PlugInInfo gives
+// above: the low half of file version 1.0.3.0.
+TEST(Version, IsTheProjectsRelease)
+{
+    const HostResult run = RunHost({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "sorvanta 1.0.3\n");
+}
 
 TEST(Help, GoesToStdoutAndMentionsStereo)
 {

@@ -1,8 +1,10 @@
 // A stand-in plug-in with every export, whose ProcessStream misbehaves in
 // the way $SORVANTA_TEST_PLUGIN_MODE names, so that the host's handling of
 // a failure in the middle of a stream can be seen:
-//   stall    - pulls one block, then never returns;
+//   stall    - pulls one block, then never returns (creating the file
+//              $SORVANTA_TEST_STALL_MARKER, when set, to say so);
 //   overrun  - claims more samples than it was asked for.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -49,6 +51,7 @@ SORVANTA_API uint32_t SORVANTA_CALL ProcessStream(SampleBlock* block, EffectSett
     const uint32_t delivered = settings->callback(settings->callbackData, &pull);
     const char* mode = std::getenv("SORVANTA_TEST_PLUGIN_MODE");
     if (mode != nullptr && std::strcmp(mode, "stall") == 0) {
+        if (const char* marker = std::getenv("SORVANTA_TEST_STALL_MARKER")) close(creat(marker, 0600));
         for (;;) pause();
     }
     return delivered + block->count;

@@ -1,6 +1,6 @@
-// What the effect must produce at its built-in defaults (DryOut 100 %,
-// ExVol 80 %, Delay 6 ms), from the model of the mix rather than from any
-// code under test, and what a file then holds of it.
+// What the effect must produce with given parameters (by default the
+// built-in DryOut 100 %, ExVol 80 %, Delay 6 ms), from the model of the mix
+// rather than from any code under test, and what a file then holds of it.
 #pragma once
 
 #include <sndfile.h>
@@ -15,15 +15,21 @@
 namespace sorvanta::test {
 
 // `stereo` interleaved, in units of full scale, through the independent
-// model of the mix at the defaults, with the delay of 6 ms at
-// `sampleRate`.
+// model of the mix with `controls`, the delay line as long as |Delay| ms
+// at `sampleRate`.
+inline std::vector<double> Widen(const std::vector<double>& stereo, int sampleRate, const testing::Controls& controls)
+{
+    const std::uint64_t milliseconds = static_cast<std::uint64_t>(controls.delay < 0 ? -static_cast<std::int64_t>(controls.delay)
+                                                                                    : controls.delay);
+    testing::ReferenceWidener widener(static_cast<std::uint32_t>(static_cast<std::uint64_t>(sampleRate) * milliseconds / 1000));
+    std::vector<double> out = stereo;
+    for (std::size_t n = 0; n + 1 < out.size(); n += 2) widener.Mix(out[n], out[n + 1], controls);
+    return out;
+}
+
 inline std::vector<double> WidenAtDefaults(const std::vector<double>& stereo, int sampleRate)
 {
-    const testing::Controls defaults{1.0, 0.8, 6};
-    testing::ReferenceWidener widener(static_cast<std::uint32_t>(static_cast<std::uint64_t>(sampleRate) * 6 / 1000));
-    std::vector<double> out = stereo;
-    for (std::size_t n = 0; n + 1 < out.size(); n += 2) widener.Mix(out[n], out[n + 1], defaults);
-    return out;
+    return Widen(stereo, sampleRate, testing::Controls{1.0, 0.8, 6});
 }
 
 // What a file of `format` holds of `values` (units of full scale): whole

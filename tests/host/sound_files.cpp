@@ -12,31 +12,6 @@
 
 namespace sorvanta::test {
 
-ScratchDirectory::ScratchDirectory()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "sorvanta-host-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch directory");
-    path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory()
-{
-    std::error_code ignored;
-    // A test may have taken away write permission.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::map<std::string, std::string> ScratchDirectory::Snapshot() const
-{
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
-        const std::string name = std::filesystem::relative(entry.path(), path_).string();
-        entries[name] = entry.is_regular_file() ? ReadFile(entry.path().string()) : std::string("<directory>");
-    }
-    return entries;
-}
-
 int PcmBits(int format)
 {
     switch (format & SF_FORMAT_SUBMASK) {
@@ -98,20 +73,6 @@ Sound ReadSound(const std::string& path)
     }
     sf_close(file);
     return sound;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
-
-void WriteFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << contents;
 }
 
 std::vector<double> Noise(int format, std::size_t count, std::uint32_t seed)

@@ -1,32 +1,20 @@
 // Small sound files for the tests, written and read through libsndfile's
 // integer interface for PCM (so that they do not share the host's path
-// through doubles), in a scratch directory that is removed afterwards.
+// through doubles), in a scratch directory that is removed afterwards
+// (support/scratch_space.h).
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "support/scratch_space.h"
+
 namespace sorvanta::test {
 
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-    // Every entry, hidden ones too, with the contents of the regular files:
-    // equal snapshots mean nothing was created, removed or changed.
-    std::map<std::string, std::string> Snapshot() const;
-
-private:
-    std::string path_;
-};
+using sorvanta::testing::ReadFile;
+using sorvanta::testing::ScratchDirectory;
+using sorvanta::testing::WriteFile;
 
 struct Sound {
     int format = 0;  // SF_FORMAT_* container | subtype
@@ -46,9 +34,6 @@ double FullScale(int format);
 
 void WriteSound(const std::string& path, const Sound& sound);
 Sound ReadSound(const std::string& path);
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& contents);
 
 // Reproducible noise: `count` whole steps spanning the full range of
 // `format` (with its extremes), or values in [-1, 1) for float formats.

@@ -34,6 +34,16 @@ namespace host_side {
 #define HOST_MEMBER_CALL
 #endif
 
+// Slot 0 of a node the module built holds the module's destructor, typed
+// with the module's own structs: the host calls it through its own type, as
+// a host from another compiler does, which clang's function-type check
+// would take for a mismatch.
+#if defined(__clang__)
+#define HOST_CALLS_MODULE_CODE __attribute__((no_sanitize("function")))
+#else
+#define HOST_CALLS_MODULE_CODE
+#endif
+
 struct NodeBase;
 using DeletingDestructor = void*(HOST_MEMBER_CALL*)(NodeBase* self, unsigned flags);
 
@@ -155,7 +165,7 @@ void Append(NodeBase* parent, NodeBase* child)
     parent->last = child;
 }
 
-void* HOST_MEMBER_CALL Destroy(NodeBase* self, unsigned flags)
+HOST_CALLS_MODULE_CODE void* HOST_MEMBER_CALL Destroy(NodeBase* self, unsigned flags)
 {
     Node* node = reinterpret_cast<Node*>(self);
     g_destroyed.push_back(Read(node->name));

@@ -5,6 +5,10 @@
 struct Exports {
     int (SORVANTA_CALL *plugInInfo)(PlugInInfoRecord *);
     int (SORVANTA_CALL *initialize)(const char *, const char *, SorvantaKey, EffectSettings **);
+    int (SORVANTA_CALL *initializeXml)(struct XmlNode *, EffectSettings **);
+    int (SORVANTA_CALL *loadPreset)(const char *, const char *, SorvantaKey, EffectSettings *);
+    int (SORVANTA_CALL *savePreset)(const char *, const char *, SorvantaKey, const EffectSettings *);
+    int (SORVANTA_CALL *savePresetXml)(struct XmlNode *, const EffectSettings *);
     int (SORVANTA_CALL *copySettings)(EffectSettings **, const EffectSettings *);
     int (SORVANTA_CALL *free)(EffectSettings *);
     int (SORVANTA_CALL *setStreamCallBack)(StreamCallback, void *, EffectSettings *);
@@ -14,5 +18,9 @@ struct Exports {
 };
 
 const struct Exports sorvanta_exports_as_c = {
-    PlugInInfo, Initialize, CopySettings, Free, SetStreamCallBack, OpenStream, CloseStream, ProcessStream,
+    PlugInInfo, Initialize, InitializeXml, LoadPreset, SavePreset, SavePresetXml, CopySettings, Free, SetStreamCallBack, OpenStream, CloseStream, ProcessStream,
 };
+
+/* The root keys are constant expressions of the handle type. */
+static const SorvantaKey sorvanta_current_user = SORVANTA_KEY_CURRENT_USER;
+const SorvantaKey *sorvanta_root_key_as_c = &sorvanta_current_user;

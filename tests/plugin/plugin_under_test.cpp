@@ -24,12 +24,17 @@ struct LoadedPlugin {
         };
         bind(exports.PlugInInfo, "PlugInInfo");
         bind(exports.Initialize, "Initialize");
+        bind(exports.InitializeXml, "InitializeXml");
+        bind(exports.LoadPreset, "LoadPreset");
+        bind(exports.SavePreset, "SavePreset");
+        bind(exports.SavePresetXml, "SavePresetXml");
         bind(exports.CopySettings, "CopySettings");
         bind(exports.Free, "Free");
         bind(exports.SetStreamCallBack, "SetStreamCallBack");
         bind(exports.OpenStream, "OpenStream");
         bind(exports.CloseStream, "CloseStream");
         bind(exports.ProcessStream, "ProcessStream");
+        bind(exports.CreateSettingsWindow, "CreateSettingsWindow");
     }
 };
 

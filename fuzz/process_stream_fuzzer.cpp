@@ -1,0 +1,218 @@
+// A hostile host driving a stream: any wave format, any parameter values
+// (NaN, infinities, delays far beyond any memory), requests of any size,
+// callbacks that deliver nothing, less, exactly or more than asked and
+// rewrite the descriptor they are handed, and reopening, closing and
+// copying in between.
+//
+// Beyond the sanitizers' own checks: the callback is never asked for more
+// than 4096 samples or for memory outside the host's arrays, the result
+// counts exactly the samples pulled, samples past it are left as the
+// callback left them, and while the line holds only finite mono sums every
+// processed sample is the mix law's, to the bit (NaN matching NaN).
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "plugin/effect_settings.h"
+#include "support/reference_widener.h"
+
+namespace {
+
+using sorvanta::testing::Controls;
+using sorvanta::testing::ReferenceWidener;
+
+constexpr std::uint32_t kMaxPull = 4096;
+// The host's arrays are this long at most; a longer request is served until
+// they end, then answered short, as a host with a smaller buffer would.
+constexpr std::uint32_t kMaxArray = 3 * kMaxPull + 17;
+
+void Check(bool holds)
+{
+    if (!holds) std::abort();
+}
+
+bool SameSample(double got, double want)
+{
+    return (std::isnan(got) && std::isnan(want)) || std::memcmp(&got, &want, sizeof got) == 0;
+}
+
+// The host's side of one ProcessStream call.
+struct Request {
+    FuzzedDataProvider& data;
+    double* arrayLeft;
+    double* arrayRight; // null for a mono block
+    std::uint32_t arrayLength;
+    std::uint32_t pulled = 0;      // samples delivered into the arrays so far, front to back
+    bool sawShortPull = false;
+    std::vector<double> delivered{}; // left, right, ... as the callback wrote them
+
+    static std::uint32_t SORVANTA_CALL Callback(void* context, SampleBlock* block)
+    {
+        auto& self = *static_cast<Request*>(context);
+        Check(!self.sawShortPull);                 // a short pull ends the request
+        Check(block->count <= kMaxPull);
+        Check(block->left == self.arrayLeft + self.pulled);
+        Check((block->right == nullptr) == (self.arrayRight == nullptr));
+        if (block->right != nullptr) Check(block->right == self.arrayRight + self.pulled);
+
+        const std::uint32_t asked = block->count;
+        const std::uint32_t room = std::min(asked, self.arrayLength - self.pulled);
+        const std::uint32_t written = self.data.ConsumeIntegralInRange<std::uint32_t>(0, room);
+        for (std::uint32_t i = 0; i < written; ++i) {
+            const double l = self.Sample();
+            const double r = self.Sample();
+            block->left[i] = l;
+            if (block->right != nullptr) block->right[i] = r;
+            self.delivered.push_back(l);
+            self.delivered.push_back(r);
+        }
+        // What the callback claims: mostly the truth, sometimes more than
+        // it was asked for (which counts as the asked number); and now and
+        // then it scribbles over the descriptor on its way out.
+        std::uint32_t claimed = written;
+        if (written == asked && self.data.ConsumeBool()) {
+            claimed = std::max(asked, self.data.ConsumeIntegral<std::uint32_t>());
+        }
+        if (self.data.ConsumeBool()) {
+            block->count = self.data.ConsumeIntegral<std::uint32_t>();
+            block->left = nullptr;
+            block->right = nullptr;
+        }
+        self.pulled += written;
+        if (written < asked) self.sawShortPull = true;
+        return claimed;
+    }
+
+    double Sample()
+    {
+        // Mostly ordinary levels; now and then any 64-bit pattern at all.
+        if (data.ConsumeBool()) return data.ConsumeFloatingPointInRange<double>(-1.0, 1.0);
+        return data.ConsumeFloatingPoint<double>();
+    }
+};
+
+double AnyFactor(FuzzedDataProvider& data)
+{
+    switch (data.ConsumeIntegralInRange(0, 3)) {
+    case 0: return data.ConsumeIntegralInRange<std::uint32_t>(0, 300) * 0.01;
+    case 1: return data.ConsumeFloatingPoint<double>();
+    case 2: return data.ConsumeBool() ? NAN : (data.ConsumeBool() ? INFINITY : -INFINITY);
+    default: return data.ConsumeIntegral<std::uint32_t>() * 0.01;
+    }
+}
+
+std::int32_t AnyDelay(FuzzedDataProvider& data)
+{
+    return data.ConsumeBool() ? data.ConsumeIntegralInRange<std::int32_t>(-300, 300)
+                              : data.ConsumeIntegral<std::int32_t>();
+}
+
+struct Freer {
+    void operator()(EffectSettings* s) const { Free(s); }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size)
+{
+    FuzzedDataProvider data(bytes, size);
+    EffectSettings* raw = nullptr;
+    Check(Initialize(nullptr, nullptr, nullptr, &raw) == 1);
+    std::unique_ptr<EffectSettings, Freer> settings(raw);
+
+    // The model of the open stream; empty while closed, and from the first
+    // non-finite mono sum on, whose passage through the line is the delay
+    // line's own tests' concern.
+    std::optional<ReferenceWidener> model;
+    bool open = false;
+    bool callbackSet = false;
+
+    for (int step = 0; step < 48 && data.remaining_bytes() > 0; ++step) {
+        switch (data.ConsumeIntegralInRange(0, 7)) {
+        case 0: { // open or reopen
+            WAVEFORMATEX format{};
+            format.nChannels = data.ConsumeBool() ? 2 : data.ConsumeIntegral<std::uint16_t>();
+            format.nSamplesPerSec = data.ConsumeBool() ? 44100 : data.ConsumeIntegral<std::uint32_t>();
+            const std::int32_t delay = settings->Delay.load();
+            open = OpenStream(settings.get(), &format) == 1;
+            model.reset();
+            if (open) {
+                const std::uint64_t magnitude =
+                    delay < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(delay))
+                              : static_cast<std::uint64_t>(delay);
+                const auto length = static_cast<std::uint32_t>(format.nSamplesPerSec * magnitude / 1000);
+                model.emplace(length);
+            }
+            break;
+        }
+        case 1:
+            CloseStream(settings.get());
+            open = false;
+            model.reset();
+            break;
+        case 2: settings->DryOut = AnyFactor(data); break;
+        case 3: settings->ExVol = AnyFactor(data); break;
+        case 4: settings->Delay = AnyDelay(data); break;
+        case 5: {
+            EffectSettings* copy = nullptr;
+            Check(CopySettings(&copy, settings.get()) == 1);
+            Free(copy);
+            break;
+        }
+        case 6: callbackSet = data.ConsumeBool(); break;
+        default: {
+            const bool stereo = data.ConsumeBool();
+            const std::uint32_t count = data.ConsumeBool() ? data.ConsumeIntegralInRange<std::uint32_t>(0, kMaxArray)
+                                                           : data.ConsumeIntegral<std::uint32_t>();
+            const std::uint32_t arrayLength = std::min(count, kMaxArray);
+            // Host arrays of exactly the served length, so any access past
+            // them is the sanitizer's to see; the mark shows what was not
+            // processed.
+            auto hostLeft = std::make_unique<double[]>(arrayLength);
+            auto hostRight = std::make_unique<double[]>(stereo ? arrayLength : 0);
+            std::fill_n(hostLeft.get(), arrayLength, -7.0);
+            if (stereo) std::fill_n(hostRight.get(), arrayLength, -7.0);
+            Request request{data, hostLeft.get(), stereo ? hostRight.get() : nullptr, arrayLength};
+            SetStreamCallBack(callbackSet ? &Request::Callback : nullptr, &request, settings.get());
+            SampleBlock block{count, hostLeft.get(), stereo ? hostRight.get() : nullptr};
+
+            const Controls controls{settings->DryOut.load(), settings->ExVol.load(), settings->Delay.load()};
+            const std::uint32_t done = ProcessStream(&block, settings.get());
+
+            if (!open || !callbackSet) {
+                Check(done == 0 && request.delivered.empty());
+                break;
+            }
+            Check(done == request.pulled);
+            for (std::uint32_t i = done; i < arrayLength; ++i) {
+                Check(hostLeft[i] == -7.0 && (!stereo || hostRight[i] == -7.0));
+            }
+            for (std::uint32_t i = 0; i < done; ++i) {
+                double l = request.delivered[2 * i];
+                double r = request.delivered[2 * i + 1];
+                if (!stereo) {
+                    Check(SameSample(hostLeft[i], l));
+                    continue;
+                }
+                if (!model) continue;
+                if (!std::isfinite((r + l) * 0.5)) {
+                    model.reset();
+                    continue;
+                }
+                model->Mix(l, r, controls);
+                Check(SameSample(hostLeft[i], l));
+                Check(SameSample(hostRight[i], r));
+            }
+            break;
+        }
+        }
+    }
+    if (data.ConsumeBool()) CloseStream(settings.get()); // Free must release an open stream too
+    return 0;
+}

@@ -1,0 +1,101 @@
+// A fixed set of buffers going round a cycle of stages, each stage on a
+// thread of its own: a stage takes a buffer, works on it and passes it to
+// the next, the last back to the first. Nothing is allocated after
+// construction, so memory stays flat however long the stream runs.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace sorvanta::host {
+
+template <typename Item, std::size_t Stages>
+class BlockCycle {
+public:
+    // `count` items, made by `make`, all waiting for the first stage.
+    BlockCycle(std::size_t count, const std::function<std::unique_ptr<Item>()>& make)
+    {
+        for (auto& ring : waiting_) ring = Ring(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            pool_.push_back(make());
+            waiting_[0].Push(pool_.back().get());
+        }
+    }
+    BlockCycle(const BlockCycle&) = delete;
+    BlockCycle& operator=(const BlockCycle&) = delete;
+
+    // Waits for an item for `stage`; null once cancelled, or once the stage
+    // is closed and has nothing left.
+    Item* Take(std::size_t stage)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        Ring& ring = waiting_[stage];
+        changed_.wait(lock, [&] { return cancelled_ || !ring.Empty() || closed_[stage]; });
+        if (cancelled_ || ring.Empty()) return nullptr;
+        return ring.Pop();
+    }
+
+    // Hands `item` on to the stage after `stage`.
+    void Pass(std::size_t stage, Item* item)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        waiting_[(stage + 1) % Stages].Push(item);
+        changed_.notify_all();
+    }
+
+    // Nothing more will reach the stage after `stage`.
+    void CloseAfter(std::size_t stage)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        closed_[(stage + 1) % Stages] = true;
+        changed_.notify_all();
+    }
+
+    // A stage gives up: every wait ends with null.
+    void Cancel()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        cancelled_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    // Holds at most every item of the pool, so it never grows.
+    class Ring {
+    public:
+        Ring() = default;
+        explicit Ring(std::size_t capacity) : items_(capacity) {}
+        bool Empty() const { return count_ == 0; }
+        void Push(Item* item)
+        {
+            items_[(first_ + count_) % items_.size()] = item;
+            ++count_;
+        }
+        Item* Pop()
+        {
+            Item* item = items_[first_];
+            first_ = (first_ + 1) % items_.size();
+            --count_;
+            return item;
+        }
+
+    private:
+        std::vector<Item*> items_;
+        std::size_t first_ = 0;
+        std::size_t count_ = 0;
+    };
+
+    std::vector<std::unique_ptr<Item>> pool_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<Ring, Stages> waiting_;
+    std::array<bool, Stages> closed_{};
+    bool cancelled_ = false;
+};
+
+} // namespace sorvanta::host

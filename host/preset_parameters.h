@@ -1,0 +1,48 @@
+// The four parameters as presets store them, seen from the host: their
+// stored names, the units a user sees, the ranges of the options that set
+// them and the checks on stored texts.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvanta::host {
+
+struct ParameterInfo {
+    const char* name;    // the stored name, as presets spell it
+    const char* unit;    // "%" or "ms"
+    const char* option;  // the option that sets it, null when none does
+    std::int32_t minimum, maximum;  // the option's range (the settings window's)
+};
+
+constexpr std::size_t kParameterCount = 4;
+constexpr std::size_t kDelay = 2;
+
+// In the order DryOut, ExVol, Delay, FacFading.
+extern const std::array<ParameterInfo, kParameterCount> kParameters;
+
+// One optional value per parameter: what the options set, or what a preset
+// file holds.
+using ParameterValues = std::array<std::optional<std::int32_t>, kParameterCount>;
+
+// A decimal whole number, optionally signed, with spaces or tabs around it;
+// nullopt for anything else.
+std::optional<std::int64_t> ParseWholeNumber(std::string_view text);
+
+// A stored text as the plug-in will read it: a whole number that fits the
+// 32-bit signed form presets are written in. Throws HostError naming
+// `origin` and the parameter when it is not one.
+std::int32_t ParseStoredValue(std::string_view text, const ParameterInfo& parameter, const std::string& origin);
+
+// A parameter option's value within its range. Throws UsageError.
+std::int32_t ParseOptionValue(std::string_view text, const ParameterInfo& parameter);
+
+// The names of the parameters that have a value (`present`) or lack one,
+// as "DryOut, ExVol and Delay".
+std::string NameList(const ParameterValues& values, bool present);
+
+} // namespace sorvanta::host

@@ -1,0 +1,99 @@
+// The argument parser on its own: where options may stand, and the
+// one-line texts of usage errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/command_line.h"
+#include "host/host_error.h"
+
+namespace sorvanta::host {
+namespace {
+
+TEST(CommandLine, OptionsMayStandAnywhereAroundTheOperands)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--stereo", "--encoding", "pcm24", "process", "a", "b"},
+          std::vector<std::string>{"process", "a", "--stereo", "b", "--encoding=pcm24"},
+          std::vector<std::string>{"process", "--encoding", "pcm24", "a", "b", "--stereo"}}) {
+        const Options options = ParseCommandLine(arguments);
+        EXPECT_EQ(options.command, Command::Process);
+        EXPECT_EQ(options.input, "a");
+        EXPECT_EQ(options.output, "b");
+        EXPECT_TRUE(options.stereo);
+        EXPECT_EQ(options.encoding, SampleEncoding::Pcm24);
+    }
+}
+
+TEST(CommandLine, DoubleDashEndsOptionsAndDashIsAnOperand)
+{
+    const Options options = ParseCommandLine({"process", "--", "-in.wav", "-"});
+    EXPECT_EQ(options.input, "-in.wav");
+    EXPECT_EQ(options.output, "-");
+}
+
+TEST(CommandLine, HelpAndVersionWinOverMissingOperandsAndUnknownOptions)
+{
+    EXPECT_EQ(ParseCommandLine({"process", "--help"}).command, Command::Help);
+    EXPECT_EQ(ParseCommandLine({"--widest", "-h"}).command, Command::Help);
+    EXPECT_EQ(ParseCommandLine({"info", "extra", "--version"}).command, Command::Version);
+}
+
+TEST(CommandLine, UsageErrorsSayWhatIsWrongInOneLine)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"widen", "a", "b"}, "unknown command 'widen'"},
+        {{"process", "a", "b", "--widest"}, "unknown option '--widest'"},
+        {{"process", "a"}, "wrong number of operands: usage is 'sorvanta process IN OUT'"},
+        {{"process", "a", "b", "c"}, "wrong number of operands: usage is 'sorvanta process IN OUT'"},
+        {{"info", "a"}, "wrong number of operands: usage is 'sorvanta info'"},
+        {{"process", "a", "b", "--plugin"}, "option '--plugin' needs a value"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseCommandLine(c.arguments);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
+TEST(CommandLine, ParameterOptionsGoByTheirStoredNamesInAnyCase)
+{
+    const Options options = ParseCommandLine({"preset", "--DryOut", "40", "--exvol=0", "--Delay", "-250"});
+    EXPECT_EQ(options.command, Command::Preset);
+    EXPECT_EQ(options.parameters[0], 40);
+    EXPECT_EQ(options.parameters[1], 0);
+    EXPECT_EQ(options.parameters[kDelay], -250);
+    EXPECT_EQ(options.parameters[3], std::nullopt);
+    EXPECT_EQ(ParseCommandLine({"preset", "--dry-out", "7"}).parameters[0], 7);
+    // Given twice, the later value stands.
+    EXPECT_EQ(ParseCommandLine({"--delay", "3", "preset", "--delay", "-4"}).parameters[kDelay], -4);
+}
+
+TEST(CommandLine, HelpListsEveryCommandAndOption)
+{
+    const std::string help = UsageText();
+    EXPECT_EQ(help.rfind("Usage:\n"
+                         "  sorvanta [OPTION]... process IN OUT\n"
+                         "  sorvanta [OPTION]... preset\n"
+                         "  sorvanta [OPTION]... info\n",
+                         0),
+              0u)
+        << help;
+    for (const char* mention : {"--stereo", "--encoding NAME", "--dry-out, --DryOut PERCENT", "--ex-vol, --ExVol PERCENT",
+                                "--delay MS", "--preset FILE", "--section NAME", "--save-preset FILE",
+                                "--save-section NAME", "--plugin PATH", "-q, --quiet", "--version"}) {
+        EXPECT_NE(help.find(mention), std::string::npos) << mention;
+    }
+    EXPECT_EQ(help.find("\n\n\n"), std::string::npos) << help;
+}
+
+} // namespace
+} // namespace sorvanta::host

@@ -1,0 +1,177 @@
+// The host's own reading of preset files, before any plug-in sees them:
+// XML to node tree and back, INI sections, and the checks on values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/host_error.h"
+#include "host/ini_text.h"
+#include "host/preset_parameters.h"
+#include "host/xml_tree_file.h"
+#include "nodes/node_tree.h"
+#include "nodes/scoped_xml_string.h"
+
+namespace sorvanta::host {
+namespace {
+
+std::string Attribute(const XmlNode& node, const char* name)
+{
+    ScopedXmlString value;
+    return GetAttribute(node, name, value.get()) ? std::string(value.view()) : "(none)";
+}
+
+std::string ChildNames(const XmlNode& node)
+{
+    std::string names;
+    for (const XmlNodeBase* child = node.base.firstChild; child != nullptr; child = child->nextSibling) {
+        names += std::string(names.empty() ? "" : " ") + TextOf(AsXmlNode(child)->name);
+    }
+    return names;
+}
+
+// A text with what `refuse` throws for it, and the message it must start with.
+struct Refusal {
+    const char* text;
+    const char* message;
+};
+
+template <typename Refuse>
+void ExpectRefusals(const std::vector<Refusal>& cases, Refuse refuse)
+{
+    for (const Refusal& c : cases) {
+        try {
+            refuse(c.text);
+            ADD_FAILURE() << "accepted '" << c.text << "'";
+        } catch (const HostError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+            EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(XmlTree, ElementsBecomeNodesAndAttributesAttributesInDocumentOrder)
+{
+    const OwnedXmlNode root = ParseXmlTree(
+        "<?xml version=\"1.0\"?>\n"
+        "<!-- made by hand -->\n"
+        "<Bank owner=\"me\" kind=\"wide\">\n"
+        "  some text\n"
+        "  <DryOut Value=\"90\" note=\"a &amp; b\"/>\n"
+        "  <Group><Delay Value=\"-12\"/></Group>\n"
+        "  <dryout Value=\"10\"/>\n"
+        "</Bank>\n",
+        "bank.xml");
+    EXPECT_STREQ(TextOf(root->name), "Bank");
+    EXPECT_EQ(root->base.parent, nullptr);
+    EXPECT_EQ(Attribute(*root, "owner"), "me");
+    EXPECT_EQ(Attribute(*root, "kind"), "wide");
+    EXPECT_EQ(ChildNames(*root), "DryOut Group dryout");
+    const XmlNode* dryOut = FindChild(*root, "DRYOUT");
+    ASSERT_NE(dryOut, nullptr);
+    EXPECT_EQ(Attribute(*dryOut, "Value"), "90");
+    EXPECT_EQ(Attribute(*dryOut, "note"), "a & b");
+    const XmlNode* group = FindChild(*root, "Group");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(ChildNames(*group), "Delay");
+    EXPECT_EQ(AsXmlNode(group->base.firstChild)->base.parent, &group->base);
+}
+
+TEST(XmlTree, WritingAndReadingBackKeepsTheTree)
+{
+    const std::string text =
+        "<Preset name=\"Wide &amp; &lt;bright\">\n  <DryOut Value=\"90\" />\n  <Group>\n    <Delay Value=\"-12\" />\n"
+        "  </Group>\n</Preset>\n";
+    const std::string written = FormatXmlTree(*ParseXmlTree(text, "x.xml"));
+    EXPECT_EQ(written, "<?xml version=\"1.0\"?>\n" + text);
+    EXPECT_EQ(FormatXmlTree(*ParseXmlTree(written, "x.xml")), written);
+}
+
+TEST(XmlTree, BrokenDocumentsNameTheFileAndTheLine)
+{
+    std::string deeplyNested;
+    for (int level = 0; level < 100000; ++level) deeplyNested += "<a>";
+    for (int level = 0; level < 100000; ++level) deeplyNested += "</a>";
+    ExpectRefusals(
+        {
+            {"<Preset>\n  <DryOut Value=\"90\">\n</Preset>\n", "p.xml: malformed XML at line 3: start-end tags mismatch"},
+            {"<Preset>\n  <DryOut Value=90/>\n</Preset>", "p.xml: malformed XML at line 2: "},
+            {"<Preset><DryOut Value=\"90\"/>", "p.xml: malformed XML at line 1: "},
+            {"", "p.xml: not an XML preset: it has no element"},
+            {"<!-- only a comment -->\n", "p.xml: not an XML preset: it has no element"},
+            {"[Wide]\nDryOut=90\n", "p.xml: "},
+            {deeplyNested.c_str(), "p.xml: elements nested deeper than 256 levels"},
+        },
+        [](const char* text) { ParseXmlTree(text, "p.xml"); });
+}
+
+TEST(IniText, SectionsAndKeysMatchInAnyCaseAndTheFirstWins)
+{
+    const auto sections = ParseIni(
+        "\xEF\xBB\xBF"
+        "Stray=1\r\n"
+        "; a comment\r\n"
+        "[ Wide ]\r\n"
+        "  DryOut =  90  \r\n"
+        "dryout=10\r\n"
+        "Delay=\"-12\"\r\n"
+        "no equals sign\r\n"
+        "[wide]\r\n"
+        "ExVol=5\r\n"
+        "[Narrow]\r\n"
+        "ExVol=\r\n");
+    ASSERT_EQ(sections.size(), 3u);
+    const IniSection* wide = FindSection(sections, "WIDE");
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->name, "Wide");
+    EXPECT_EQ(FindEntry(*wide, "DRYOUT"), "90");
+    EXPECT_EQ(FindEntry(*wide, "Delay"), "-12");
+    EXPECT_EQ(FindEntry(*wide, "ExVol"), std::nullopt);
+    EXPECT_EQ(FindEntry(*wide, "Stray"), std::nullopt);
+    EXPECT_EQ(FindEntry(*FindSection(sections, "narrow"), "ExVol"), "");
+    EXPECT_EQ(FindSection(sections, "Medium"), nullptr);
+}
+
+TEST(PresetValues, StoredTextsMustBeWholeNumbersOfThirtyTwoBits)
+{
+    const ParameterInfo& delay = kParameters[kDelay];
+    EXPECT_EQ(ParseStoredValue("-12", delay, "f"), -12);
+    EXPECT_EQ(ParseStoredValue(" +7\t", delay, "f"), 7);
+    EXPECT_EQ(ParseStoredValue("2147483647", delay, "f"), 2147483647);
+    EXPECT_EQ(ParseStoredValue("-2147483648", delay, "f"), -2147483647 - 1);
+    ExpectRefusals(
+        {
+            {"", "f: Delay is '', not a whole number"},
+            {"abc", "f: Delay is 'abc', not a whole number"},
+            {"12ms", "f: Delay is '12ms', not a whole number"},
+            {"1.5", "f: Delay is '1.5', not a whole number"},
+            {"0x10", "f: Delay is '0x10', not a whole number"},
+            {"+-3", "f: Delay is '+-3', not a whole number"},
+            {"2147483648", "f: Delay is '2147483648', out of range"},
+            {"-99999999999999999999999", "f: Delay is '-99999999999999999999999', out of range"},
+            // A value from "&#10;5" in an XML file: the message stays on one line.
+            {"\n5", "f: Delay is '\\n5', not a whole number"},
+            {"1\r\t\x01\x7F", "f: Delay is '1\\r\\t\\x01\\x7F', not a whole number"},
+        },
+        [&](const char* text) { ParseStoredValue(text, delay, "f"); });
+}
+
+TEST(PresetValues, OptionsTakeWholeNumbersWithinTheSettingsWindowsRanges)
+{
+    EXPECT_EQ(ParseOptionValue("0", kParameters[0]), 0);
+    EXPECT_EQ(ParseOptionValue("100", kParameters[1]), 100);
+    EXPECT_EQ(ParseOptionValue("-250", kParameters[kDelay]), -250);
+    EXPECT_EQ(ParseOptionValue("250", kParameters[kDelay]), 250);
+    for (const auto& [text, parameter] : {std::pair{"101", 0}, {"-1", 1}, {"251", 2}, {"-251", 2}, {"50.0", 0},
+                                          {"fifty", 1}, {"", 2}, {"99999999999999999999", 2}}) {
+        EXPECT_THROW(ParseOptionValue(text, kParameters[static_cast<std::size_t>(parameter)]), UsageError) << text;
+    }
+    try {
+        ParseOptionValue("300", kParameters[kDelay]);
+    } catch (const UsageError& error) {
+        EXPECT_STREQ(error.what(), "option '--delay' takes whole milliseconds from -250 to 250, not '300'");
+    }
+}
+
+} // namespace
+} // namespace sorvanta::host

@@ -1,0 +1,69 @@
+// The vector path of the integer conversion against the one-sample rule,
+// on the values where rounding, saturation and non-finite handling differ.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "host/sample_conversion.h"
+
+namespace sorvanta::host {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+struct Width {
+    const char* name;
+    IntegerQuantiser quantiser;
+};
+
+template <typename Stored>
+void ExpectMatchesOneSampleRule(const IntegerQuantiser& q)
+{
+    const double step = 1.0 / q.fullScale;
+    const std::vector<double> special{0.0,         -0.0,         0.5 * step,  1.5 * step,   2.5 * step,  -0.5 * step,
+                                      -2.5 * step, 1.0,          -1.0,        1.0 - step,   -1.0 - step, 1e300,
+                                      -1e300,      kInfinity,    -kInfinity,  std::nan(""), 0.3,         -0.7,
+                                      1e-310,      0.999999999,  100.25 * step};
+    // Every value once as a left and once as a right sample, in blocks of
+    // odd and even lengths so that the scalar tail runs too.
+    for (std::size_t frames : {special.size(), special.size() - 1}) {
+        std::vector<double> left(special.begin(), special.begin() + static_cast<long>(frames));
+        std::vector<double> right(left.rbegin(), left.rend());
+        std::vector<Stored> out(2 * frames);
+        const std::uint64_t nonFinite = InterleaveIntegers(frames, left.data(), right.data(), q, out.data());
+
+        std::uint64_t expectedNonFinite = 0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            EXPECT_EQ(out[2 * i], static_cast<Stored>(QuantiseSample(left[i], q))) << "left " << left[i];
+            EXPECT_EQ(out[2 * i + 1], static_cast<Stored>(QuantiseSample(right[i], q))) << "right " << right[i];
+            expectedNonFinite += (std::isfinite(left[i]) ? 0 : 1) + (std::isfinite(right[i]) ? 0 : 1);
+        }
+        EXPECT_EQ(nonFinite, expectedNonFinite);
+    }
+}
+
+TEST(IntegerConversion, EveryPathFollowsTheOneSampleRule)
+{
+    ExpectMatchesOneSampleRule<short>({128.0, 256.0});
+    ExpectMatchesOneSampleRule<short>({32768.0, 1.0});
+    ExpectMatchesOneSampleRule<int>({8388608.0, 256.0});
+    ExpectMatchesOneSampleRule<int>({2147483648.0, 1.0});
+}
+
+TEST(IntegerConversion, NonFiniteBecomesSilenceAndRangeSaturates)
+{
+    const IntegerQuantiser pcm16{32768.0, 1.0};
+    EXPECT_EQ(QuantiseSample(std::nan(""), pcm16), 0);
+    EXPECT_EQ(QuantiseSample(kInfinity, pcm16), 0);
+    EXPECT_EQ(QuantiseSample(-kInfinity, pcm16), 0);
+    EXPECT_EQ(QuantiseSample(1e300, pcm16), 32767);
+    EXPECT_EQ(QuantiseSample(-1e300, pcm16), -32768);
+    EXPECT_EQ(QuantiseSample(2.5 / 32768.0, pcm16), 2);  // ties to even
+    const IntegerQuantiser pcm8InShort{128.0, 256.0};
+    EXPECT_EQ(QuantiseSample(1.0, pcm8InShort), 127 * 256);
+}
+
+} // namespace
+} // namespace sorvanta::host

@@ -1,0 +1,28 @@
+#include "saved_parameters.h"
+
+#include <gtest/gtest.h>
+
+#include "nodes/node_lifetime.h"
+#include "nodes/value_accessors.h"
+#include "plugin_under_test.h"
+
+namespace sorvanta::testing {
+
+StoredParameters SavedParameters(const EffectSettings* settings)
+{
+    OwnedXmlNode node = MakeXmlNode("Preset");
+    EXPECT_EQ(Plugin().SavePresetXml(node.get(), settings), 1);
+    StoredParameters values{};
+    const char* names[] = {"DryOut", "ExVol", "Delay", "FacFading"};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_TRUE(GetDwordValue(*node, names[i], values[i])) << names[i];
+    }
+    return values;
+}
+
+OwnedRecord::~OwnedRecord()
+{
+    Plugin().Free(settings);
+}
+
+} // namespace sorvanta::testing
