@@ -149,6 +149,9 @@ TEST(PresetValues, StoredTextsMustBeWholeNumbersOfThirtyTwoBits)
             {"+-3", "f: Delay is '+-3', not a whole number"},
             {"2147483648", "f: Delay is '2147483648', out of range"},
             {"-99999999999999999999999", "f: Delay is '-99999999999999999999999', out of range"},
+            // A value from "&#10;5" in an XML file: the message stays on one line.
+            {"\n5", "f: Delay is '\\n5', not a whole number"},
+            {"1\r\t\x01\x7F", "f: Delay is '1\\r\\t\\x01\\x7F', not a whole number"},
         },
         [&](const char* text) { ParseStoredValue(text, delay, "f"); });
 }

@@ -5,8 +5,11 @@
 // values, each one a value that some writer stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "support/scratch_space.h"
 #include "support/wave_format.h"
 #include "support/whole_readings.h"
+#include "ui/settings_dialog.h"
 
 namespace sorvanta::testing {
 namespace {
@@ -41,19 +45,58 @@ struct Recording {
     }
 };
 
-// Slider moves as the settings window makes them: one control per move,
-// each stored whole as the window converts a position.
+// Three trackbars as the window's controls behave: positions clamped into
+// their ranges. Only the window's thread touches them.
+class Sliders final : public ui::SettingsView {
+public:
+    void SetRange(ui::Slider slider, ui::SliderRange range) override { ranges_[Index(slider)] = range; }
+    void SetPosition(ui::Slider slider, int position) override
+    {
+        const ui::SliderRange range = ranges_[Index(slider)];
+        positions_[Index(slider)] = std::clamp(position, range.minimum, range.maximum);
+    }
+    int Position(ui::Slider slider) const override { return positions_[Index(slider)]; }
+    void SetText(ui::Label, const std::string&) override {}
+    void NotifyParent() override {}
+
+private:
+    static std::size_t Index(ui::Slider slider) { return static_cast<std::size_t>(slider); }
+    std::array<ui::SliderRange, 3> ranges_{{{0, 100}, {0, 100}, {0, 100}}};
+    std::array<int, 3> positions_{};
+};
+
+// The settings window's logic on this thread: it opens on the record, then
+// one slider at a time moves and is let go, and the window stores the
+// positions into the record as it does for a user.
 void MoveSliders(EffectSettings& settings, const std::vector<std::uint32_t>& dryPercent,
                  const std::vector<std::uint32_t>& exPercent, const std::vector<std::int32_t>& delayMs,
                  const std::atomic<bool>& stop)
 {
+    Sliders sliders;
+    ui::SettingsDialog dialog(ui::SettingsRecord{settings.DryOut, settings.ExVol, settings.Delay}, sliders);
+    dialog.OnInitDialog();
     for (std::size_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+        const std::size_t k = n / 3;
         switch (n % 3) {
-        case 0: settings.DryOut.store(FactorFromStored(dryPercent[n / 3 % dryPercent.size()]), std::memory_order_relaxed); break;
-        case 1: settings.ExVol.store(FactorFromStored(exPercent[n / 3 % exPercent.size()]), std::memory_order_relaxed); break;
-        default: settings.Delay.store(delayMs[n / 3 % delayMs.size()], std::memory_order_relaxed); break;
+        case 0: sliders.SetPosition(ui::Slider::Dry, static_cast<int>(dryPercent[k % dryPercent.size()])); break;
+        case 1: sliders.SetPosition(ui::Slider::ExVol, static_cast<int>(exPercent[k % exPercent.size()])); break;
+        default: sliders.SetPosition(ui::Slider::Delay, delayMs[k % delayMs.size()]); break;
+        }
+        dialog.OnHScroll(ui::kEndTrack);
+    }
+}
+
+// The window stores back what it shows when it opens: a factor read as a
+// whole percentage (truncated) and turned into a factor again.
+ControlValues WithWhatTheWindowStoresOnOpening(ControlValues values)
+{
+    for (std::vector<double>* factors : {&values.dryOut, &values.exVol}) {
+        const std::size_t count = factors->size();
+        for (std::size_t i = 0; i < count; ++i) {
+            factors->push_back(ui::FactorFromPosition(ui::PositionFromFactor((*factors)[i])));
         }
     }
+    return values;
 }
 
 // Streams the whole of `input` through `settings` while `writer` runs on
@@ -120,7 +163,8 @@ TEST(ConcurrentUse, StreamingWhileTheWindowWritesSeesOnlyWholeValues)
     EffectSettings* settings = nullptr;
     ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
     const std::size_t unexplained =
-        UnexplainedWhileWriting(settings, ValuesOf(dryPercent, exPercent, delayMs), [&](const std::atomic<bool>& stop) {
+        UnexplainedWhileWriting(settings, WithWhatTheWindowStoresOnOpening(ValuesOf(dryPercent, exPercent, delayMs)),
+                                [&](const std::atomic<bool>& stop) {
             MoveSliders(*settings, dryPercent, exPercent, delayMs, stop);
         });
     Free(settings);
@@ -169,7 +213,8 @@ TEST(ConcurrentUse, StreamingWhileTheWindowAndPresetLoadsWriteSeesOnlyWholeValue
 
     EffectSettings* settings = nullptr;
     ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
-    const ControlValues values = ValuesOf({100, 37, 250, 55, 120}, {80, 15, 100, 5, 95}, {kOpeningDelayMs, -9, 40, -3, 250});
+    const ControlValues values = WithWhatTheWindowStoresOnOpening(
+        ValuesOf({100, 37, 250, 55, 120}, {80, 15, 100, 5, 95}, {kOpeningDelayMs, -9, 40, -3, 250}));
     const std::size_t unexplained = UnexplainedWhileWriting(settings, values, [&](const std::atomic<bool>& stop) {
         // The window on a thread of its own, the host's preset loads on this one.
         std::thread window(MoveSliders, std::ref(*settings), std::cref(dryPercent), std::cref(exPercent),

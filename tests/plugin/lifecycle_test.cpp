@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#include <commctrl.h>
+
+#include "parent_window.h"
+#endif
 #include "nodes/node_lifetime.h"
 #include "nodes/value_accessors.h"
 #include "plugin_under_test.h"
@@ -39,7 +45,7 @@ OwnedXmlNode HostPreset()
 
 // Creation from every store, copies, presets loaded and saved in every
 // store, streams opened, reopened, closed and left open for Free, in
-// stereo and mono.
+// stereo and mono, and on Windows a settings window.
 void LiveOneLife(const Stores& stores, const std::vector<double>& left, const std::vector<double>& right)
 {
     const PluginExports& plugin = Plugin();
@@ -79,6 +85,20 @@ void LiveOneLife(const Stores& stores, const std::vector<double>& left, const st
     EXPECT_EQ(plugin.ProcessStream(&monoBlock.block, settings), 500u);
     EXPECT_EQ(plugin.CloseStream(settings), 1);
     ASSERT_EQ(plugin.OpenStream(copy, &stereo), 1);
+#if defined(_WIN32)
+    {
+        // A settings window on the streaming record, moved once and
+        // destroyed with its parent; the dialog object goes with it.
+        ParentWindow parent;
+        const HWND window = plugin.CreateSettingsWindow(parent.get(), settings);
+        EXPECT_NE(window, nullptr);
+        const HWND drySlider = GetDlgItem(window, 8001);
+        SendMessageA(drySlider, TBM_SETPOS, TRUE, 40);
+        SendMessageA(window, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(drySlider));
+        Pump(parent.get());
+    }
+    Pump(nullptr);
+#endif
 
     for (EffectSettings* record : {settings, fromIni, fromRegistry, fromNode}) plugin.Free(record);
     plugin.Free(copy); // with its stream still open

@@ -15,6 +15,7 @@
 
 #include "plugin/effect_settings.h"
 #include "plugin/parameters.h"
+#include "parent_window.h"
 #include "plugin_under_test.h"
 #include "support/heap_in_use.h"
 #include "support/scratch_space.h"
@@ -30,59 +31,6 @@ constexpr int kExVolLabel = 8004;
 constexpr int kDryLabel = 8005;
 constexpr int kDelayLeftLabel = 8006;
 constexpr WPARAM kSettingsChanged = 0x04000000;
-
-// A plain top-level window that keeps what it is told in its queue. Hidden
-// unless the test needs the keyboard: without a window manager, Wine waits
-// for each visible window to be withdrawn, two seconds a window.
-class ParentWindow {
-public:
-    explicit ParentWindow(bool visible = false)
-    {
-        static const ATOM windowClass = [] {
-            WNDCLASSA description{};
-            description.lpfnWndProc = DefWindowProcA;
-            description.hInstance = GetModuleHandleA(nullptr);
-            description.lpszClassName = "SorvantaTestParent";
-            return RegisterClassA(&description);
-        }();
-        window_ = CreateWindowExA(0, MAKEINTATOM(windowClass), "host",
-                                  WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 0, 0, 400, 200, nullptr,
-                                  nullptr, GetModuleHandleA(nullptr), nullptr);
-    }
-    ~ParentWindow()
-    {
-        if (IsWindow(window_)) DestroyWindow(window_);
-    }
-    ParentWindow(const ParentWindow&) = delete;
-    ParentWindow& operator=(const ParentWindow&) = delete;
-
-    HWND get() const { return window_; }
-
-private:
-    HWND window_;
-};
-
-struct Notification {
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-// Dispatches everything queued for this thread, keeping the WM_COMMAND
-// messages posted to `parent` instead.
-std::vector<Notification> Pump(HWND parent)
-{
-    std::vector<Notification> notifications;
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.hwnd == parent && message.message == WM_COMMAND) {
-            notifications.push_back({message.wParam, message.lParam});
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return notifications;
-}
 
 std::unique_ptr<EffectSettings> Record(std::uint32_t dry, std::uint32_t exVol, std::uint32_t delay)
 {
