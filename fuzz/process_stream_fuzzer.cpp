@@ -19,11 +19,13 @@
 #include <optional>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "plugin/effect_settings.h"
 #include "support/reference_widener.h"
 
 namespace {
 
+using sorvanta::fuzzing::Check;
 using sorvanta::testing::Controls;
 using sorvanta::testing::ReferenceWidener;
 
@@ -31,11 +33,6 @@ constexpr std::uint32_t kMaxPull = 4096;
 // The host's arrays are this long at most; a longer request is served until
 // they end, then answered short, as a host with a smaller buffer would.
 constexpr std::uint32_t kMaxArray = 3 * kMaxPull + 17;
-
-void Check(bool holds)
-{
-    if (!holds) std::abort();
-}
 
 bool SameSample(double got, double want)
 {
