@@ -4,6 +4,7 @@
 # DLLs that every system has, and it must export exactly the names of its
 # module definition file, undecorated.
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/ExportList.cmake)
 
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
@@ -21,23 +22,12 @@ foreach(line IN LISTS imports)
     endif()
 endforeach()
 
-file(STRINGS ${DEF} def_lines)
-set(expected "")
-set(in_exports FALSE)
-foreach(line IN LISTS def_lines)
-    string(STRIP "${line}" line)
-    if(line STREQUAL "EXPORTS")
-        set(in_exports TRUE)
-    elseif(in_exports AND NOT line STREQUAL "")
-        list(APPEND expected "${line}")
-    endif()
-endforeach()
+sorvanta_export_list(${DEF} expected)
 
 string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(([ \t]+\\[[^\n]*\n)*)" table "${dump}")
 string(REGEX MATCHALL "\\] [A-Za-z_@0-9]+" exported "${CMAKE_MATCH_1}")
 list(TRANSFORM exported REPLACE "\\] " "")
 list(SORT exported)
-list(SORT expected)
 if(NOT exported STREQUAL expected)
     message(FATAL_ERROR "${DLL} exports [${exported}], expected [${expected}]")
 endif()

@@ -7,9 +7,42 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace sorvanta {
+
+// How a push overwrites a slot: factor × old + sample, the product first,
+// in IEEE double arithmetic. A zero factor, though, keeps nothing of the
+// old content, not even a NaN or an infinity (0 × NaN is NaN, which would
+// stay in the line for ever): the old content then counts only by its
+// sign, which is all that 0 × old keeps of any finite old value. So every
+// finite input is written exactly as factor × old + sample writes it,
+// signed zeros included, and a non-finite sample leaves a pure delay after
+// one pass.
+//
+// The old content goes through a mask: all bits for a nonzero factor, the
+// sign bit alone for a zero one.
+inline std::uint64_t SlotKeepBits(double factor) noexcept
+{
+    return factor == 0.0 ? std::uint64_t{1} << 63 : ~std::uint64_t{0};
+}
+
+// The rule itself, written once for one sample and for the mix's vectors
+// of samples alike: `Samples` is double or a vector of doubles (GCC's
+// vector types, lane-wise + and *), and `Bits` an unsigned integer, or an
+// integer vector, of the same size holding SlotKeepBits in every lane.
+template <class Samples, class Bits>
+inline void WriteSlot(Samples& slot, const Samples& sample, const Samples& factor, const Bits& keep) noexcept
+{
+    static_assert(sizeof(Samples) == sizeof(Bits), "one mask bit per sample bit");
+    Bits bits;
+    std::memcpy(&bits, &slot, sizeof bits);
+    bits &= keep;
+    Samples kept;
+    std::memcpy(&kept, &bits, sizeof kept);
+    slot = factor * kept + sample;
+}
 
 class DelayLine {
 public:
@@ -28,8 +61,7 @@ public:
     void Push(double sample) noexcept
     {
         if (length_ == 0) return;
-        double& slot = buffer_[position_];
-        slot = factor_ * slot + sample;
+        WriteSlot(buffer_[position_], sample, factor_, SlotKeepBits(factor_));
         Advance(1);
     }
 
@@ -38,7 +70,8 @@ public:
     // The slots from the current position up to the end of the storage, for
     // loops that read and push many samples without a wrap check per sample.
     // Slot k of the run is what Current() returns after k pushes; the caller
-    // writes each slot as Push() would and then calls Advance(count).
+    // writes each slot by WriteSlot, as Push() does, and then calls
+    // Advance(count).
     double* RunStart() noexcept { return buffer_.get() + position_; }
     std::uint32_t RunLength() const noexcept { return length_ - position_; }
     void Advance(std::uint32_t count) noexcept

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
+#if defined(__SSE2__) && defined(__GNUC__)
 #define SORVANTA_AVX_MIX 1
 #endif
 
@@ -18,27 +18,98 @@
 // - Every sample reads the three controls itself (another thread may change
 //   them at any time). While the readings stay equal, bit for bit, to one
 //   prepared reading, samples go through the SIMD unit two or four at a time
-//   with that reading broadcast into every lane. Each lane performs exactly
-//   the operations of MixSample below, in the same order, in IEEE double
-//   arithmetic, so its result is the one MixSample would give for that
-//   sample's own reading.
+//   with that reading broadcast into every lane. One formula, MixLanes,
+//   serves one sample and every group width alike, so each lane performs
+//   exactly the operations of a single sample, in the same order, in IEEE
+//   double arithmetic.
 // - A sample whose reading differs from the prepared one, and every sample
-//   with Delay 0, goes through MixSample, and its reading becomes the
+//   with Delay 0, goes alone through MixSample, and its reading becomes the
 //   prepared one.
-// - Comparing readings is integer work; building vectors from every reading
-//   would occupy the floating-point units that the mix itself needs.
+// - A group reads all its inputs before it writes, while samples one at a
+//   time read and write in turn. The two agree whenever the left and right
+//   arrays are the same array or lie at least a group apart; arrays closer
+//   than that are mixed one sample at a time.
+// - Readings are compared as bits, each control taken with one load of its
+//   whole width. On 64-bit processors a group checks its samples' readings
+//   and is mixed in the same loop. The 32-bit build has too few registers
+//   for that: it compares in SSE registers, checking up to kReadAhead
+//   samples' readings first and then mixing those that matched.
+// - Groups of four need AVX, which is looked for at run time on both builds.
 
 namespace sorvanta {
 namespace {
 
+#define SORVANTA_ALWAYS_INLINE inline __attribute__((always_inline))
+
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-std::uint64_t Bits(double value) noexcept
+// Whole loads of the controls are single instructions on x86 only when the
+// values are naturally aligned.
+static_assert(alignof(std::atomic<double>) == 8, "a control must be one aligned 64-bit word");
+
+// ---------------------------------------------------------------------------
+// Lanes: one sample, or a group of them in a vector.
+
+#if defined(__SSE2__)
+using Pair = double __attribute__((vector_size(16)));
+using PairBits = std::uint64_t __attribute__((vector_size(16)));
+#endif
+#if defined(SORVANTA_AVX_MIX)
+using Quad = double __attribute__((vector_size(32)));
+using QuadBits = std::uint64_t __attribute__((vector_size(32)));
+#endif
+
+template <class Samples>
+struct Lanes;
+template <>
+struct Lanes<double> {
+    using Bits = std::uint64_t;
+};
+#if defined(__SSE2__)
+template <>
+struct Lanes<Pair> {
+    using Bits = PairBits;
+};
+#endif
+#if defined(SORVANTA_AVX_MIX)
+template <>
+struct Lanes<Quad> {
+    using Bits = QuadBits;
+};
+#endif
+
+template <class Samples>
+constexpr std::ptrdiff_t kLaneCount = sizeof(Samples) / sizeof(double);
+
+// Every lane set to `value`, bits unchanged. Built from an initializer
+// list, which the compiler broadcasts in registers.
+template <class Samples, class Value>
+SORVANTA_ALWAYS_INLINE void Fill(Samples& lanes, Value value) noexcept
 {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
+    if constexpr (std::is_arithmetic_v<Samples>) {
+        lanes = value;
+    } else if constexpr (kLaneCount<Samples> == 2) {
+        lanes = Samples{value, value};
+    } else {
+        static_assert(kLaneCount<Samples> == 4, "groups of one, two or four");
+        lanes = Samples{value, value, value, value};
+    }
 }
+
+template <class Samples>
+SORVANTA_ALWAYS_INLINE void Load(Samples& lanes, const double* from) noexcept
+{
+    std::memcpy(&lanes, from, sizeof lanes);
+}
+
+template <class Samples>
+SORVANTA_ALWAYS_INLINE void Store(double* to, const Samples& lanes) noexcept
+{
+    std::memcpy(to, &lanes, sizeof lanes);
+}
+
+// ---------------------------------------------------------------------------
+// Readings of the controls.
 
 // One sample's reading of the three controls.
 struct Reading {
@@ -46,6 +117,41 @@ struct Reading {
     double dry;
     double ex;
 };
+
+#if defined(__SSE2__) && !defined(__x86_64__)
+// The 32-bit build compares readings in SSE registers: its general-purpose
+// registers would take each 64-bit value as two halves, through the stack.
+#define SORVANTA_SSE_READINGS 1
+
+// One sample's reading in SSE registers: Delay in the low lane of one,
+// DryOut and ExVol in the halves of another, each taken with one load of
+// its whole width. The compiler makes a relaxed atomic load of a double a
+// movq too, but then moves the value through the stack to use it; so the
+// loads are written out here, and being volatile they are neither merged
+// with another sample's loads nor split.
+struct ReadingBits {
+    __m128i delay;
+    __m128i levels;
+};
+
+SORVANTA_ALWAYS_INLINE ReadingBits ReadBits(const std::atomic<std::int32_t>& delay, const std::atomic<double>& dryOut,
+                                           const std::atomic<double>& exVol) noexcept
+{
+    __m128i delayBits;
+    __m128d levelBits;
+    asm volatile("movd %2, %0\n\tmovq %3, %1\n\tmovhpd %4, %1"
+                 : "=&x"(delayBits), "=&x"(levelBits)
+                 : "m"(delay), "m"(dryOut), "m"(exVol));
+    return {delayBits, _mm_castpd_si128(levelBits)};
+}
+#else
+std::uint64_t Bits(double value) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+#endif
 
 // Where the controls live. Kept in locals and passed by value, so the
 // compiler knows that no store to the sample arrays can move them.
@@ -56,112 +162,217 @@ struct ControlSource {
 
     Reading Read() const noexcept
     {
+#if defined(SORVANTA_SSE_READINGS)
+        const ReadingBits bits = ReadBits(*delay, *dryOut, *exVol);
+        const __m128d levels = _mm_castsi128_pd(bits.levels);
+        return {_mm_cvtsi128_si32(bits.delay), _mm_cvtsd_f64(levels), _mm_cvtsd_f64(_mm_unpackhi_pd(levels, levels))};
+#else
         return {delay->load(kRelaxed), dryOut->load(kRelaxed), exVol->load(kRelaxed)};
+#endif
     }
 };
 
 // A reading as bits, for comparing readings exactly (0.0 and -0.0 differ).
-struct ReadingBits {
-    std::int32_t delay;
-    std::uint64_t dry;
-    std::uint64_t ex;
-
-    explicit ReadingBits(const Reading& v) noexcept : delay(v.delay), dry(Bits(v.dry)), ex(Bits(v.ex)) {}
-
-    // Reads the controls for one sample and tells whether that reading is
-    // this one.
-    bool ReadAgain(const ControlSource& c) const noexcept
+class PreparedReading {
+public:
+    explicit PreparedReading(const Reading& v) noexcept : delay_(v.delay)
     {
-        return c.delay->load(kRelaxed) == delay && Bits(c.dryOut->load(kRelaxed)) == dry &&
-               Bits(c.exVol->load(kRelaxed)) == ex;
+#if defined(SORVANTA_SSE_READINGS)
+        delayBits_ = _mm_cvtsi32_si128(v.delay);
+        levels_ = _mm_castpd_si128(_mm_set_pd(v.ex, v.dry));
+#else
+        dry_ = Bits(v.dry);
+        ex_ = Bits(v.ex);
+#endif
+    }
+
+#if defined(SORVANTA_SSE_READINGS)
+    // Whether each of the next `count` samples reads this, each sample
+    // reading the controls once. The differences are gathered without a
+    // branch per sample; the pointers are copied into locals, since the
+    // compiler reloads whatever memory might change across an atomic load.
+    SORVANTA_ALWAYS_INLINE bool AllRead(const ControlSource& c, const std::ptrdiff_t count) const noexcept
+    {
+        const std::atomic<std::int32_t>* const delay = c.delay;
+        const std::atomic<double>* const dryOut = c.dryOut;
+        const std::atomic<double>* const exVol = c.exVol;
+        const __m128i expectedDelay = delayBits_;
+        const __m128i expectedLevels = levels_;
+        __m128i differences = _mm_setzero_si128();
+#pragma GCC unroll 4
+        for (std::ptrdiff_t k = 0; k < count; ++k) {
+            const ReadingBits bits = ReadBits(*delay, *dryOut, *exVol);
+            differences = _mm_or_si128(differences, _mm_xor_si128(bits.delay, expectedDelay));
+            differences = _mm_or_si128(differences, _mm_xor_si128(bits.levels, expectedLevels));
+        }
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(differences, _mm_setzero_si128())) == 0xFFFF;
+    }
+
+    // How many of the next `limit` samples read this, each sample reading
+    // the controls once, up to the first that reads something else. Out of
+    // line, so that its few values stay in registers.
+    __attribute__((noinline)) std::ptrdiff_t CountMatching(const ControlSource& c,
+                                                           const std::ptrdiff_t limit) const noexcept
+    {
+        if (AllRead(c, limit)) return limit;
+        // Rare: the controls changed. Samples read them again, one by one.
+        std::ptrdiff_t k = 0;
+        while (k < limit && AllRead(c, 1)) ++k;
+        return k;
+    }
+
+    template <std::ptrdiff_t kSamples>
+    SORVANTA_ALWAYS_INLINE bool ReadAgain(const ControlSource& c) const noexcept
+    {
+        return AllRead(c, kSamples);
+    }
+#else
+    // Reads the controls for `kSamples` samples in turn, one reading each,
+    // and tells whether all of them read this, stopping at the first that
+    // does not.
+    template <std::ptrdiff_t kSamples>
+    SORVANTA_ALWAYS_INLINE bool ReadAgain(const ControlSource& c) const noexcept
+    {
+        const bool same = c.delay->load(kRelaxed) == delay_ && Bits(c.dryOut->load(kRelaxed)) == dry_ &&
+                          Bits(c.exVol->load(kRelaxed)) == ex_;
+        if constexpr (kSamples == 1) {
+            return same;
+        } else {
+            return same && ReadAgain<kSamples - 1>(c);
+        }
+    }
+#endif
+
+private:
+    std::int32_t delay_;
+#if defined(SORVANTA_SSE_READINGS)
+    __m128i delayBits_; // the delay in the low lane, zeros above it (as movd loads it)
+    __m128i levels_;    // dry in the low half, ex in the high half
+#else
+    std::uint64_t dry_;
+    std::uint64_t ex_;
+#endif
+};
+
+// ---------------------------------------------------------------------------
+// The mix.
+
+// The line's factor and its write mask (SlotKeepBits). The mask is held as
+// the bits of a double, so that the 32-bit build can broadcast it from an
+// SSE register instead of from two halves.
+struct LineWrite {
+    double factor;
+    double keep;
+
+    explicit LineWrite(double lineFactor) noexcept : factor(lineFactor)
+    {
+        const std::uint64_t bits = SlotKeepBits(lineFactor);
+        std::memcpy(&keep, &bits, sizeof keep);
     }
 };
 
-// One sample with its reading; the reference for every faster path.
-// Returns whether the mono sum was pushed into `slot`.
-inline bool MixSample(double& left, double& right, double& slot, double factor, const Reading& v) noexcept
+// A reading and the line's write rule in every lane.
+template <class Samples>
+struct Levels {
+    Samples half, dry, ex, oneMinusEx, factor;
+    typename Lanes<Samples>::Bits keep;
+
+    SORVANTA_ALWAYS_INLINE Levels(const Reading& v, const LineWrite& line) noexcept
+    {
+        Fill(half, 0.5);
+        Fill(dry, v.dry);
+        Fill(ex, v.ex);
+        Fill(oneMinusEx, 1.0 - v.ex);
+        Fill(factor, line.factor);
+        Samples keepBits;
+        Fill(keepBits, line.keep);
+        std::memcpy(&keep, &keepBits, sizeof keep);
+    }
+};
+
+// The mix of one sample or of one group, with a nonzero Delay whose sign
+// kDelayRight gives. The ring slots advance with the samples.
+template <bool kDelayRight, class Samples>
+SORVANTA_ALWAYS_INLINE void MixLanes(double* left, double* right, double* slots, const Levels<Samples>& k) noexcept
+{
+    Samples slot;
+    Samples l;
+    Samples r;
+    Load(slot, slots);
+    Load(r, right);
+    Load(l, left);
+    const Samples delayed = slot;
+    const Samples mono = (r + l) * k.half;
+    const Samples plain = mono * k.dry;
+    const Samples mixed = plain * k.oneMinusEx + delayed * k.ex;
+    WriteSlot(slot, mono, k.factor, k.keep);
+    Store(slots, slot);
+    // The delayed channel first, the dry one last: given the same array for
+    // both, every path leaves the dry channel in it.
+    Store(kDelayRight ? right : left, mixed);
+    Store(kDelayRight ? left : right, plain);
+}
+
+// One sample with its own reading; returns whether the mono sum was pushed
+// into `slot`.
+inline bool MixSample(double* left, double* right, double* slot, const LineWrite& line, const Reading& v) noexcept
 {
     if (v.delay == 0) {
         // The stereo image, only scaled; the line keeps its contents.
-        left = left * v.dry;
-        right = right * v.dry;
+        *left = *left * v.dry;
+        *right = *right * v.dry;
         return false;
     }
-    const double delayed = slot;
-    const double mono = (right + left) * 0.5;
-    const double plain = mono * v.dry;
-    const double mixed = plain * (1.0 - v.ex) + delayed * v.ex;
-    slot = factor * delayed + mono;
+    const Levels<double> levels(v, line);
     if (v.delay > 0) {
-        right = mixed;
-        left = plain;
+        MixLanes<true>(left, right, slot, levels);
     } else {
-        left = mixed;
-        right = plain;
+        MixLanes<false>(left, right, slot, levels);
     }
     return true;
 }
 
-#if defined(__SSE2__)
-// Mixes samples two at a time from index 0 while both of a pair read
-// `prepared`; returns how many were mixed (even, at most `available`).
-// Samples and ring slots advance together, so one index serves all three
-// arrays.
-template <bool kDelayRight>
-std::ptrdiff_t MixPairs(double* const left, double* const right, double* const slots, const std::ptrdiff_t available,
-                        const double factor, const ControlSource c, const Reading prepared) noexcept
+// The widest group that gives the results of one sample at a time for
+// these arrays (see above).
+std::ptrdiff_t SafeGroupWidth(const double* left, const double* right) noexcept
 {
-    const ReadingBits expected(prepared);
-    const __m128d half = _mm_set1_pd(0.5);
-    const __m128d factors = _mm_set1_pd(factor);
-    const __m128d dry = _mm_set1_pd(prepared.dry);
-    const __m128d ex = _mm_set1_pd(prepared.ex);
-    const __m128d oneMinusEx = _mm_set1_pd(1.0 - prepared.ex);
+    const auto a = reinterpret_cast<std::uintptr_t>(left);
+    const auto b = reinterpret_cast<std::uintptr_t>(right);
+    const std::uintptr_t distance = a > b ? a - b : b - a; // bytes
+    if (distance == 0) return 4;
+    return static_cast<std::ptrdiff_t>(std::min<std::uintptr_t>(distance / sizeof(double), 4));
+}
 
+// Mixes groups of samples from index 0 while each sample of a group reads
+// `prepared`, as far as `available` lasts; returns how many were mixed.
+// Samples and ring slots advance together, so one index serves all three
+// arrays. With kReadEach false the samples have read `prepared` already.
+template <class Samples, bool kDelayRight, bool kReadEach>
+SORVANTA_ALWAYS_INLINE std::ptrdiff_t MixGroups(double* const left, double* const right, double* const slots,
+                                                const std::ptrdiff_t available, const LineWrite& line,
+                                                const ControlSource& c, const Reading& prepared) noexcept
+{
+    constexpr std::ptrdiff_t kWidth = kLaneCount<Samples>;
+    const PreparedReading expected(prepared);
+    const Levels<Samples> levels(prepared, line);
     std::ptrdiff_t k = 0;
-    for (; k + 2 <= available; k += 2) {
-        if (!expected.ReadAgain(c) || !expected.ReadAgain(c)) break;
-        const __m128d delayed = _mm_loadu_pd(slots + k);
-        const __m128d mono = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(right + k), _mm_loadu_pd(left + k)), half);
-        const __m128d plain = _mm_mul_pd(mono, dry);
-        const __m128d mixed = _mm_add_pd(_mm_mul_pd(plain, oneMinusEx), _mm_mul_pd(delayed, ex));
-        _mm_storeu_pd(slots + k, _mm_add_pd(_mm_mul_pd(factors, delayed), mono));
-        _mm_storeu_pd(left + k, kDelayRight ? plain : mixed);
-        _mm_storeu_pd(right + k, kDelayRight ? mixed : plain);
+#pragma GCC unroll 2
+    for (; k + kWidth <= available; k += kWidth) {
+        if (kReadEach && !expected.template ReadAgain<kWidth>(c)) break;
+        MixLanes<kDelayRight>(left + k, right + k, slots + k, levels);
     }
     return k;
 }
-#endif
 
 #if defined(SORVANTA_AVX_MIX)
-// The same four at a time, for processors with AVX; chosen at run time, so
-// the library still runs on any x86-64.
-template <bool kDelayRight>
-__attribute__((target("avx"))) std::ptrdiff_t MixQuads(double* const left, double* const right,
-                                                       double* const slots, const std::ptrdiff_t available,
-                                                       const double factor, const ControlSource c,
-                                                       const Reading prepared) noexcept
+// Four at a time for processors with AVX; chosen at run time, so the
+// library still runs on any processor with SSE2.
+template <bool kDelayRight, bool kReadEach>
+__attribute__((target("avx"))) std::ptrdiff_t MixQuads(double* left, double* right, double* slots,
+                                                       std::ptrdiff_t available, const LineWrite& line,
+                                                       const ControlSource c, const Reading& prepared) noexcept
 {
-    const ReadingBits expected(prepared);
-    const __m256d half = _mm256_set1_pd(0.5);
-    const __m256d factors = _mm256_set1_pd(factor);
-    const __m256d dry = _mm256_set1_pd(prepared.dry);
-    const __m256d ex = _mm256_set1_pd(prepared.ex);
-    const __m256d oneMinusEx = _mm256_set1_pd(1.0 - prepared.ex);
-
-    std::ptrdiff_t k = 0;
-    for (; k + 4 <= available; k += 4) {
-        if (!expected.ReadAgain(c) || !expected.ReadAgain(c) || !expected.ReadAgain(c) || !expected.ReadAgain(c))
-            break;
-        const __m256d delayed = _mm256_loadu_pd(slots + k);
-        const __m256d mono = _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(right + k), _mm256_loadu_pd(left + k)), half);
-        const __m256d plain = _mm256_mul_pd(mono, dry);
-        const __m256d mixed = _mm256_add_pd(_mm256_mul_pd(plain, oneMinusEx), _mm256_mul_pd(delayed, ex));
-        _mm256_storeu_pd(slots + k, _mm256_add_pd(_mm256_mul_pd(factors, delayed), mono));
-        _mm256_storeu_pd(left + k, kDelayRight ? plain : mixed);
-        _mm256_storeu_pd(right + k, kDelayRight ? mixed : plain);
-    }
-    return k;
+    return MixGroups<Quad, kDelayRight, kReadEach>(left, right, slots, available, line, c, prepared);
 }
 
 bool ProcessorHasAvx() noexcept
@@ -171,27 +382,68 @@ bool ProcessorHasAvx() noexcept
 }
 #endif
 
-// After a sample mixed with `prepared` (Delay not 0): the samples that
-// follow and read the same, as far as samples and slots last.
-std::ptrdiff_t MixMatching(double* left, double* right, double* slots, std::ptrdiff_t available, double factor,
-                           const ControlSource& c, const Reading& prepared) noexcept
+// The samples that follow one mixed with `prepared` (Delay not 0), as many
+// as read the same and as samples and slots last, in groups of at most
+// `width`; returns how many were mixed. Groups and single samples alike.
+template <bool kDelayRight, bool kReadEach>
+std::ptrdiff_t MixGroupsAndRest(double* left, double* right, double* slots, const std::ptrdiff_t available,
+                                const LineWrite& line, const ControlSource c, const Reading& prepared,
+                                const std::ptrdiff_t width) noexcept
 {
     std::ptrdiff_t done = 0;
 #if defined(SORVANTA_AVX_MIX)
-    if (ProcessorHasAvx()) {
-        done = prepared.delay > 0 ? MixQuads<true>(left, right, slots, available, factor, c, prepared)
-                                  : MixQuads<false>(left, right, slots, available, factor, c, prepared);
+    if (width >= 4 && ProcessorHasAvx()) {
+        done = MixQuads<kDelayRight, kReadEach>(left, right, slots, available, line, c, prepared);
     }
 #endif
 #if defined(__SSE2__)
-    done += prepared.delay > 0
-                ? MixPairs<true>(left + done, right + done, slots + done, available - done, factor, c, prepared)
-                : MixPairs<false>(left + done, right + done, slots + done, available - done, factor, c, prepared);
+    if (width >= 2) {
+        done += MixGroups<Pair, kDelayRight, kReadEach>(left + done, right + done, slots + done, available - done,
+                                                        line, c, prepared);
+    }
 #else
-    (void)left, (void)right, (void)slots, (void)available, (void)factor, (void)c, (void)prepared;
+    (void)width;
 #endif
+    if (!kReadEach) {
+        done += MixGroups<double, kDelayRight, false>(left + done, right + done, slots + done, available - done,
+                                                      line, c, prepared);
+    }
     return done;
 }
+
+#if defined(SORVANTA_SSE_READINGS)
+// Samples check their readings this many at a time before they are mixed:
+// the 32-bit build has too few registers to do both in one loop.
+constexpr std::ptrdiff_t kReadAhead = 1024;
+
+template <bool kDelayRight>
+std::ptrdiff_t MixMatching(double* left, double* right, double* slots, const std::ptrdiff_t available,
+                           const LineWrite& line, const ControlSource c, const Reading& prepared,
+                           const std::ptrdiff_t width) noexcept
+{
+    const PreparedReading expected(prepared);
+    std::ptrdiff_t done = 0;
+    while (done < available) {
+        const std::ptrdiff_t ahead = std::min(available - done, kReadAhead);
+        const std::ptrdiff_t matched = expected.CountMatching(c, ahead);
+        MixGroupsAndRest<kDelayRight, false>(left + done, right + done, slots + done, matched, line, c, prepared,
+                                             width);
+        done += matched;
+        if (matched < ahead) break;
+    }
+    return done;
+}
+#else
+// Each group checks its readings and is mixed in the same loop; what is
+// left over goes back to one sample at a time.
+template <bool kDelayRight>
+std::ptrdiff_t MixMatching(double* left, double* right, double* slots, const std::ptrdiff_t available,
+                           const LineWrite& line, const ControlSource c, const Reading& prepared,
+                           const std::ptrdiff_t width) noexcept
+{
+    return MixGroupsAndRest<kDelayRight, true>(left, right, slots, available, line, c, prepared, width);
+}
+#endif
 
 struct RunResult {
     std::uint32_t samples; // mixed
@@ -201,18 +453,20 @@ struct RunResult {
 // Mixes up to `count` samples into at most `slotCount` consecutive ring
 // slots, stopping when either runs out.
 RunResult MixRun(double* const left, double* const right, const std::uint32_t count, double* const slots,
-                 const std::uint32_t slotCount, const double factor, const ControlSource c) noexcept
+                 const std::uint32_t slotCount, const LineWrite& line, const ControlSource c,
+                 const std::ptrdiff_t width) noexcept
 {
     std::uint32_t i = 0;
     std::uint32_t s = 0;
     while (i < count && s < slotCount) {
         const Reading reading = c.Read();
-        s += MixSample(left[i], right[i], slots[s], factor, reading) ? 1 : 0;
+        s += MixSample(left + i, right + i, slots + s, line, reading) ? 1 : 0;
         ++i;
         if (reading.delay == 0) continue;
         const auto available = static_cast<std::ptrdiff_t>(std::min(count - i, slotCount - s));
         const auto matched = static_cast<std::uint32_t>(
-            MixMatching(left + i, right + i, slots + s, available, factor, c, reading));
+            reading.delay > 0 ? MixMatching<true>(left + i, right + i, slots + s, available, line, c, reading, width)
+                              : MixMatching<false>(left + i, right + i, slots + s, available, line, c, reading, width));
         i += matched;
         s += matched;
     }
@@ -224,23 +478,26 @@ RunResult MixRun(double* const left, double* const right, const std::uint32_t co
 void MixStereo(double* left, double* right, std::uint32_t n, const MixControls& controls, DelayLine& line) noexcept
 {
     const ControlSource source{&controls.delay, &controls.dryOut, &controls.exVol};
+    const std::ptrdiff_t width = SafeGroupWidth(left, right);
     std::uint32_t done = 0;
 
     if (line.Empty()) {
         // A line that was never sized (no stream opened) delays by nothing
         // and keeps nothing: it reads 0.0 and ignores pushes.
+        const LineWrite nothingKept(0.0);
         while (done < n) {
             double nothing = 0.0;
-            done += MixRun(left + done, right + done, n - done, &nothing, 1, 0.0, source).samples;
+            done += MixRun(left + done, right + done, n - done, &nothing, 1, nothingKept, source, width).samples;
         }
         return;
     }
 
     // The ring is walked in runs that end where its storage wraps, so the
     // per-sample work needs no wrap check.
+    const LineWrite write(line.Factor());
     while (done < n) {
         const RunResult run =
-            MixRun(left + done, right + done, n - done, line.RunStart(), line.RunLength(), line.Factor(), source);
+            MixRun(left + done, right + done, n - done, line.RunStart(), line.RunLength(), write, source, width);
         line.Advance(run.pushes);
         done += run.samples;
     }

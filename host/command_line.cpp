@@ -182,7 +182,8 @@ std::unique_ptr<CLI::App> BuildCommandLine(Options& options)
         "A mono IN passes through unchanged unless --stereo is given. OUT gets the\n"
         "container its extension names (.wav .flac .aiff .ogg ...), else IN's, and IN's\n"
         "sample rate and sample format unless --encoding says otherwise. OUT appears\n"
-        "only once it is complete, and may be IN itself.");
+        "only once it is complete, and may be IN itself. '-' as IN or OUT stands for\n"
+        "standard input or output.");
     return app;
 }
 

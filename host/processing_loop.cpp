@@ -23,6 +23,9 @@ namespace {
 // smallest form they have: moving data between processor cores costs more
 // than converting it where it is already in the cache.
 constexpr std::size_t kBlocksInFlight = 8;
+// Frames per block between threads: several of the plug-in's blocks, so
+// that the threads wake each other rarely.
+constexpr std::size_t kTransferFrames = 4 * kHostBlockFrames;
 
 enum Stage : std::size_t { kFill, kDrain, kStages };
 
@@ -41,7 +44,7 @@ template <typename Stored>
 std::unique_ptr<Cycle<Stored>> MakeCycle(int channels)
 {
     return std::make_unique<Cycle<Stored>>(kBlocksInFlight, [channels] {
-        return std::make_unique<StoredBlock<Stored>>(kHostBlockFrames * static_cast<std::size_t>(channels));
+        return std::make_unique<StoredBlock<Stored>>(kTransferFrames * static_cast<std::size_t>(channels));
     });
 }
 
@@ -104,8 +107,8 @@ private:
     {
         try {
             while (StoredBlock<Stored>* block = cycle_->Take(kFill)) {
-                block->frames = reader_.Read(block->samples.data(), kHostBlockFrames);
-                const bool last = block->frames < kHostBlockFrames;
+                block->frames = reader_.Read(block->samples.data(), kTransferFrames);
+                const bool last = block->frames < kTransferFrames;
                 cycle_->Pass(kFill, block);
                 if (last) break;
             }
@@ -154,30 +157,42 @@ template <typename Stored>
 class FileSink {
 public:
     FileSink(SoundWriter& writer, int channels)
-        : writer_(writer), cycle_(MakeCycle<Stored>(channels)), worker_([this] { cycle_->Cancel(); }, [this] {
-              WriteAll();
-          })
+        : writer_(writer),
+          channels_(static_cast<std::size_t>(channels)),
+          cycle_(MakeCycle<Stored>(channels)),
+          worker_([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
     {
     }
 
     // Throws the writing thread's error once it has given up.
     void Write(std::size_t frames, const double* left, const double* right)
     {
-        StoredBlock<Stored>* block = cycle_->Take(kFill);
-        if (block == nullptr) Finish();  // only a failed writer cancels, and this raises its error
-        if (block == nullptr) throw std::logic_error("the writing thread stopped without an error");
-        if constexpr (std::is_integral_v<Stored>) {
-            nonFinite_ += InterleaveIntegers(frames, left, right, writer_.Quantiser(), block->samples.data());
-        } else {
-            InterleaveFloats(frames, left, right, block->samples.data());
+        std::size_t done = 0;
+        while (done < frames) {
+            if (current_ == nullptr) {
+                current_ = cycle_->Take(kFill);
+                if (current_ == nullptr) Finish();  // only a failed writer cancels, and this raises its error
+                if (current_ == nullptr) throw std::logic_error("the writing thread stopped without an error");
+                current_->frames = 0;
+            }
+            const std::size_t take = std::min(frames - done, kTransferFrames - current_->frames);
+            Stored* out = current_->samples.data() + current_->frames * channels_;
+            const double* rightPart = right != nullptr ? right + done : nullptr;
+            if constexpr (std::is_integral_v<Stored>) {
+                nonFinite_ += InterleaveIntegers(take, left + done, rightPart, writer_.Quantiser(), out);
+            } else {
+                InterleaveFloats(take, left + done, rightPart, out);
+            }
+            current_->frames += take;
+            done += take;
+            if (current_->frames == kTransferFrames) Hand();
         }
-        block->frames = frames;
-        cycle_->Pass(kFill, block);
     }
 
     // Waits until everything is written. Throws the writer's error.
     void Finish()
     {
+        if (current_ != nullptr) Hand();
         cycle_->CloseAfter(kFill);
         worker_.Join();
         if (failure_) std::rethrow_exception(failure_);
@@ -186,6 +201,12 @@ public:
     std::uint64_t NonFinite() const { return nonFinite_; }
 
 private:
+    void Hand()
+    {
+        cycle_->Pass(kFill, current_);
+        current_ = nullptr;
+    }
+
     void WriteAll() noexcept
     {
         try {
@@ -200,9 +221,11 @@ private:
     }
 
     SoundWriter& writer_;
+    const std::size_t channels_;
     std::uint64_t nonFinite_ = 0;
     std::exception_ptr failure_;  // set by the thread before it cancels the cycle
     std::unique_ptr<Cycle<Stored>> cycle_;
+    StoredBlock<Stored>* current_ = nullptr;  // being filled, not yet handed over
     Worker worker_;  // last: started once everything it uses exists
 };
 

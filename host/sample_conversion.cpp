@@ -3,6 +3,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SORVANTA_HAS_AVX_PATH 1
+#endif
 
 namespace sorvanta::host {
 namespace {
@@ -100,14 +104,82 @@ std::size_t InterleavePairs(std::size_t frames, const double* left, const double
 }
 #endif
 
+#if defined(SORVANTA_HAS_AVX_PATH)
+// The same four frames at a time where the processor has AVX: with the
+// data in the cache, the conversion is bound by instruction count.
+constexpr int kSetBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+struct WideQuantiser {
+    __m256d magnitude, largest, shift, fullScale, lowest, highest, justify;
+};
+
+// Sets `finiteMask` to one bit per finite sample.
+__attribute__((target("avx"))) inline __m128i QuantiseFour(const WideQuantiser& q, const double* unit,
+                                                           int& finiteMask)
+{
+    const __m256d value = _mm256_loadu_pd(unit);
+    const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(value, q.magnitude), q.largest, _CMP_LE_OQ);
+    finiteMask = _mm256_movemask_pd(finite);
+    __m256d scaled = _mm256_and_pd(_mm256_mul_pd(value, q.fullScale), finite);
+    scaled = _mm256_max_pd(scaled, q.lowest);
+    scaled = _mm256_min_pd(scaled, q.highest);
+    scaled = _mm256_sub_pd(_mm256_add_pd(scaled, q.shift), q.shift);
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(scaled, q.justify));
+}
+
+template <typename Stored>
+__attribute__((target("avx"))) std::size_t InterleaveQuads(std::size_t frames, const double* left,
+                                                           const double* right, const IntegerQuantiser& q,
+                                                           Stored* out, std::uint64_t& nonFinite)
+{
+    const WideQuantiser wide{_mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF)),
+                             _mm256_set1_pd(std::numeric_limits<double>::max()),
+                             _mm256_set1_pd(6755399441055744.0),
+                             _mm256_set1_pd(q.fullScale),
+                             _mm256_set1_pd(-q.fullScale),
+                             _mm256_set1_pd(q.fullScale - 1.0),
+                             _mm256_set1_pd(q.justify)};
+    // Counted here rather than through `nonFinite`, which the compiler
+    // would have to store on every round in case `out` overlaps it.
+    std::uint64_t finiteCount = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        int leftMask = 0;
+        int rightMask = 0;
+        const __m128i l = QuantiseFour(wide, left + i, leftMask);
+        const __m128i r = QuantiseFour(wide, right + i, rightMask);
+        finiteCount += static_cast<std::uint64_t>(kSetBits[leftMask] + kSetBits[rightMask]);
+        const __m128i first = _mm_unpacklo_epi32(l, r);
+        const __m128i second = _mm_unpackhi_epi32(l, r);
+        if constexpr (sizeof(Stored) == 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(first, second));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 4), second);
+        }
+    }
+    nonFinite += 2 * i - finiteCount;
+    return i;
+}
+
+bool HasAvx()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+#endif
+
 template <typename Stored>
 std::uint64_t Interleave(std::size_t frames, const double* left, const double* right, const IntegerQuantiser& q,
                          Stored* out)
 {
     std::uint64_t nonFinite = 0;
     std::size_t done = 0;
+#if defined(SORVANTA_HAS_AVX_PATH)
+    if (right != nullptr && HasAvx()) done = InterleaveQuads(frames, left, right, q, out, nonFinite);
+#endif
 #if defined(__SSE2__)
-    if (right != nullptr) done = InterleavePairs(frames, left, right, q, out, nonFinite);
+    if (right != nullptr && done == 0) done = InterleavePairs(frames, left, right, q, out, nonFinite);
 #endif
     return nonFinite + InterleaveScalar(done, frames, left, right, q, out);
 }

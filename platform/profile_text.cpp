@@ -1,7 +1,5 @@
 #include "platform/profile_text.h"
 
-#include <vector>
-
 #include "platform/ascii_case.h"
 
 namespace sorvanta::platform {
@@ -146,41 +144,41 @@ std::string WithProfileValue(std::string_view fileText, std::string_view section
     key = Trim(key);
     value = Trim(value);
 
-    std::vector<std::string_view> lines;
-    LineCursor cursor(fileText);
-    std::string_view line;
-    while (cursor.Next(line)) lines.push_back(line);
-
+    // First pass: where the section starts and ends, and the key's line.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t header = kNone, lastInSection = kNone, existing = kNone;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ParsedLine parsed = Parse(lines[i]);
+    std::string_view keptKey = key;
+    LineCursor lines(fileText);
+    std::string_view line;
+    for (std::size_t i = 0; lines.Next(line); ++i) {
+        const ParsedLine parsed = Parse(line);
         if (parsed.kind == ParsedLine::Kind::Section) {
             if (header != kNone) break;
             if (EqualIgnoringAsciiCase(parsed.name, section)) header = lastInSection = i;
         } else if (parsed.kind == ParsedLine::Kind::Entry && header != kNone) {
             lastInSection = i;
-            if (existing == kNone && EqualIgnoringAsciiCase(parsed.name, key)) existing = i;
+            if (existing == kNone && EqualIgnoringAsciiCase(parsed.name, key)) {
+                existing = i;
+                keptKey = parsed.name;
+            }
         }
     }
 
-    std::string keptKey;
-    if (existing != kNone) keptKey = std::string(Parse(lines[existing]).name);
-    const std::string entry = (existing != kNone ? keptKey : std::string(key)) + "=" + std::string(value);
-    const std::string sectionHeader = "[" + std::string(section) + "]";
-
+    const std::string entry = std::string(keptKey) + "=" + std::string(value);
     std::string result;
-    result.reserve(fileText.size() + entry.size() + sectionHeader.size() + 8);
+    result.reserve(fileText.size() + entry.size() + section.size() + 8);
     const auto appendLine = [&](std::string_view text) {
         result.append(text);
         result.append("\r\n");
     };
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        appendLine(i == existing ? std::string_view(entry) : lines[i]);
+    // Second pass: every line as it was, but for the key's.
+    LineCursor copy(fileText);
+    for (std::size_t i = 0; copy.Next(line); ++i) {
+        appendLine(i == existing ? std::string_view(entry) : line);
         if (existing == kNone && i == lastInSection) appendLine(entry);
     }
     if (header == kNone) {
-        appendLine(sectionHeader);
+        appendLine("[" + std::string(section) + "]");
         appendLine(entry);
     }
     return result;

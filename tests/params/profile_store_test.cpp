@@ -74,10 +74,14 @@ TEST_F(ProfileStore, BlockBytesTheFileDoesNotHoldAreZero)
         {"DATA_LSS_B=010203\r\n", {0, 0, 0}},      // no checksum
         {"DATA_LSS_B=0a0B0c21\r\n", {10, 11, 12}}, // either letter case
     };
+    int n = 0;
     for (const auto& c : cases) {
-        WriteFile(file, std::string("[Preset]\r\nSIZE_LSS_B=3\r\n") + (c.data ? c.data : ""));
+        // A file for each case: the platform may cache a file it read
+        // within the time stamp's resolution.
+        const std::string caseFile = directory.File("case" + std::to_string(n++) + ".ini");
+        WriteFile(caseFile, std::string("[Preset]\r\nSIZE_LSS_B=3\r\n") + (c.data ? c.data : ""));
         AllTypes read;
-        read.Read(store);
+        read.Read(StoreArguments{caseFile.c_str(), "Preset", nullptr, nullptr});
         EXPECT_EQ(read.Block(), c.bytes) << (c.data ? c.data : "no data");
     }
 }

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "all_types.h"
+#include "nodes/node_lifetime.h"
+#include "nodes/node_tree.h"
 #include "platform/preset_stores.h"
 #include "support/scratch_space.h"
 
@@ -123,6 +125,17 @@ TEST_F(RegistryStore, AMissingSubKeyChangesNothingAndAnEmptyListStillCreatesIt)
     SorvantaKey opened = nullptr;
     ASSERT_EQ(platform::OpenRegistryKey(ScratchRegistryKey::Root(), key.Below("a\\b").c_str(), &opened), 0);
     platform::CloseRegistryKey(opened);
+}
+
+TEST_F(RegistryStore, ANodeTakesPrecedenceOverTheRegistry)
+{
+    OwnedXmlNode node = MakeXmlNode("Preset");
+    AllTypes written;
+    AllTypes::FillSample(written);
+    ASSERT_EQ(written.Write(StoreArguments{"ignored.ini", key.Path(), ScratchRegistryKey::Root(), node.get()}), 1);
+    EXPECT_NE(FindChild(*node, "U"), nullptr);
+    SorvantaKey opened = nullptr;
+    EXPECT_NE(platform::OpenRegistryKey(ScratchRegistryKey::Root(), key.Path(), &opened), 0);
 }
 
 TEST_F(RegistryStore, ASubKeyThatCannotBeCreatedFailsTheWrite)

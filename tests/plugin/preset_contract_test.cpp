@@ -65,8 +65,11 @@ TEST(PresetContract, IniPresetsAsText)
     EXPECT_EQ(FromIni(saved, "PRESET"), (Stored{28, 57, Negative(-20), 90}));
 
     // A store missing some keys: those take the load defaults.
-    WriteFile(given, "[Preset]\r\nDelay=-7\r\n");
-    ASSERT_EQ(Plugin().LoadPreset(given.c_str(), "Preset", nullptr, record.settings), 1);
+    // A file of its own: the platform may cache a file it read within the
+    // time stamp's resolution.
+    const std::string partial = directory.File("partial.ini");
+    WriteFile(partial, "[Preset]\r\nDelay=-7\r\n");
+    ASSERT_EQ(Plugin().LoadPreset(partial.c_str(), "Preset", nullptr, record.settings), 1);
     EXPECT_EQ(SavedParameters(record.settings), (Stored{50, 80, Negative(-7), 90}));
 }
 
