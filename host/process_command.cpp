@@ -89,11 +89,8 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     result.entry.output = outputPath;
 
     SoundReader reader(inputPath);
+    RequireMonoOrStereo(reader);
     const SoundFormat input = reader.Format();
-    if (input.channels > 2) {
-        throw HostError(reader.Path(),
-                        "has " + std::to_string(input.channels) + " channels; only mono and stereo are supported");
-    }
     const bool widenMono = input.channels == 1 && options.stereo;
     const int streamChannels = widenMono ? 2 : input.channels;
     const SoundFormat output = ChooseOutputFormat(input, streamChannels, outputPath, options.encoding);

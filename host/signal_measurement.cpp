@@ -62,11 +62,8 @@ void MeasureAll(SoundReader& reader, SignalMeasurement& measurement,
 std::unique_ptr<SignalMeasurement> MeasureFile(SoundReader& reader, bool withPicture, bool withLoudness,
                                                const std::function<void(std::uint64_t)>& onProgress)
 {
+    RequireMonoOrStereo(reader);
     const SoundFormat format = reader.Format();
-    if (format.channels > 2) {
-        throw HostError(reader.Path(), "has " + std::to_string(format.channels) +
-                                           " channels; only mono and stereo are supported");
-    }
     auto measurement = std::make_unique<SignalMeasurement>(format.channels, format.sampleRate, format.format,
                                                            withPicture, withLoudness);
     switch (reader.Type()) {
@@ -76,6 +73,15 @@ std::unique_ptr<SignalMeasurement> MeasureFile(SoundReader& reader, bool withPic
     case SampleType::Double: MeasureAll<double>(reader, *measurement, onProgress); break;
     }
     return measurement;
+}
+
+void RequireMonoOrStereo(const SoundReader& reader)
+{
+    const int channels = reader.Format().channels;
+    if (channels > 2) {
+        throw HostError(reader.Path(),
+                        "has " + std::to_string(channels) + " channels; only mono and stereo are supported");
+    }
 }
 
 std::string DescribeFormat(int fileFormat) { return ContainerName(fileFormat) + " " + DescribeSubtype(fileFormat); }

@@ -39,6 +39,9 @@ private:
 std::unique_ptr<SignalMeasurement> MeasureFile(SoundReader& reader, bool withPicture, bool withLoudness,
                                                const std::function<void(std::uint64_t)>& onProgress);
 
+// Throws HostError naming the file when it has more than two channels.
+void RequireMonoOrStereo(const SoundReader& reader);
+
 // "WAV 16-bit PCM" for messages and the report.
 std::string DescribeFormat(int fileFormat);
 
