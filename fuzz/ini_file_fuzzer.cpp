@@ -9,8 +9,8 @@
 // changes what that key reads and nothing that any other key reads.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <unistd.h>
-
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "nodes/scoped_xml_string.h"
 #include "nodes/text_conversions.h"
 #include "params/lss_block.h"
@@ -32,33 +33,12 @@ namespace {
 
 using namespace sorvanta;
 using namespace sorvanta::platform;
-
-void Check(bool holds)
-{
-    if (!holds) std::abort();
-}
-
-char Fold(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    }
-    return true;
-}
+using fuzzing::Check;
+using fuzzing::SameTextIgnoringCase;
 
 const std::string& ProfilePath()
 {
-    static const std::string path = [] {
-        const char* directory = std::getenv("TMPDIR");
-        return std::string(directory != nullptr ? directory : "/tmp") + "/sorvanta-ini-file-fuzzer-" +
-               std::to_string(getpid()) + ".ini";
-    }();
+    static const std::string path = fuzzing::ScratchFilePath("ini-file-fuzzer", "ini");
     return path;
 }
 
@@ -160,7 +140,7 @@ void CheckTextForms(const std::string& text, FuzzedDataProvider& data)
     for (int probe = 0; probe < 4; ++probe) {
         const std::string otherSection = data.ConsumeBool() ? section : AnyName(data);
         const std::string otherKey = AnyName(data);
-        if (SameText(otherSection, section) && SameText(otherKey, key)) continue;
+        if (SameTextIgnoringCase(otherSection, section) && SameTextIgnoringCase(otherKey, key)) continue;
         Check(FindProfileValue(text, otherSection, otherKey) == FindProfileValue(changed, otherSection, otherKey));
     }
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "nodes/attribute_array.h"
 #include "nodes/node_lifetime.h"
 #include "nodes/node_tree.h"
@@ -25,11 +26,7 @@
 namespace {
 
 using namespace sorvanta;
-
-void Check(bool holds)
-{
-    if (!holds) std::abort();
-}
+using fuzzing::Check;
 
 // Names compare as the C texts they start with.
 bool SameName(const std::string& a, const std::string& b)

@@ -1,14 +1,15 @@
 // A hostile host driving a stream: any wave format, any parameter values
 // (NaN, infinities, delays far beyond any memory), requests of any size,
 // callbacks that deliver nothing, less, exactly or more than asked and
-// rewrite the descriptor they are handed, and reopening, closing and
-// copying in between.
+// rewrite the descriptor they are handed, samples of any value, one array
+// given as both channels, and reopening, closing and copying in between.
 //
 // Beyond the sanitizers' own checks: the callback is never asked for more
 // than 4096 samples or for memory outside the host's arrays, the result
 // counts exactly the samples pulled, samples past it are left as the
-// callback left them, and while the line holds only finite mono sums every
-// processed sample is the mix law's, to the bit (NaN matching NaN).
+// callback left them, and every processed sample is the mix law's, to the
+// bit (NaN matching NaN), a NaN or infinity leaving the delay line after
+// one pass.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -19,11 +20,13 @@
 #include <optional>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "plugin/effect_settings.h"
 #include "support/reference_widener.h"
 
 namespace {
 
+using sorvanta::fuzzing::Check;
 using sorvanta::testing::Controls;
 using sorvanta::testing::ReferenceWidener;
 
@@ -31,11 +34,6 @@ constexpr std::uint32_t kMaxPull = 4096;
 // The host's arrays are this long at most; a longer request is served until
 // they end, then answered short, as a host with a smaller buffer would.
 constexpr std::uint32_t kMaxArray = 3 * kMaxPull + 17;
-
-void Check(bool holds)
-{
-    if (!holds) std::abort();
-}
 
 bool SameSample(double got, double want)
 {
@@ -69,8 +67,10 @@ struct Request {
             const double r = self.Sample();
             block->left[i] = l;
             if (block->right != nullptr) block->right[i] = r;
-            self.delivered.push_back(l);
-            self.delivered.push_back(r);
+            // As the arrays hold them: one array given as both channels
+            // keeps the right sample.
+            self.delivered.push_back(block->left[i]);
+            self.delivered.push_back(block->right != nullptr ? block->right[i] : r);
         }
         // What the callback claims: mostly the truth, sometimes more than
         // it was asked for (which counts as the asked number); and now and
@@ -126,9 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     Check(Initialize(nullptr, nullptr, nullptr, &raw) == 1);
     std::unique_ptr<EffectSettings, Freer> settings(raw);
 
-    // The model of the open stream; empty while closed, and from the first
-    // non-finite mono sum on, whose passage through the line is the delay
-    // line's own tests' concern.
+    // The model of the open stream; empty while closed.
     std::optional<ReferenceWidener> model;
     bool open = false;
     bool callbackSet = false;
@@ -167,7 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
         case 6: callbackSet = data.ConsumeBool(); break;
         default: {
-            const bool stereo = data.ConsumeBool();
+            // Mono, stereo, or one array given as both channels.
+            const int layout = data.ConsumeIntegralInRange(0, 2);
+            const bool stereo = layout != 0;
+            const bool aliased = layout == 2;
             const std::uint32_t count = data.ConsumeBool() ? data.ConsumeIntegralInRange<std::uint32_t>(0, kMaxArray)
                                                            : data.ConsumeIntegral<std::uint32_t>();
             const std::uint32_t arrayLength = std::min(count, kMaxArray);
@@ -175,12 +176,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             // them is the sanitizer's to see; the mark shows what was not
             // processed.
             auto hostLeft = std::make_unique<double[]>(arrayLength);
-            auto hostRight = std::make_unique<double[]>(stereo ? arrayLength : 0);
+            auto ownRight = std::make_unique<double[]>(stereo && !aliased ? arrayLength : 0);
+            double* const hostRight = !stereo ? nullptr : aliased ? hostLeft.get() : ownRight.get();
             std::fill_n(hostLeft.get(), arrayLength, -7.0);
-            if (stereo) std::fill_n(hostRight.get(), arrayLength, -7.0);
-            Request request{data, hostLeft.get(), stereo ? hostRight.get() : nullptr, arrayLength};
+            if (stereo) std::fill_n(hostRight, arrayLength, -7.0);
+            Request request{data, hostLeft.get(), hostRight, arrayLength};
             SetStreamCallBack(callbackSet ? &Request::Callback : nullptr, &request, settings.get());
-            SampleBlock block{count, hostLeft.get(), stereo ? hostRight.get() : nullptr};
+            SampleBlock block{count, hostLeft.get(), hostRight};
 
             const Controls controls{settings->DryOut.load(), settings->ExVol.load(), settings->Delay.load()};
             const std::uint32_t done = ProcessStream(&block, settings.get());
@@ -191,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             }
             Check(done == request.pulled);
             for (std::uint32_t i = done; i < arrayLength; ++i) {
-                Check(hostLeft[i] == -7.0 && (!stereo || hostRight[i] == -7.0));
+                Check(hostLeft[i] == -7.0 && (hostRight == nullptr || hostRight[i] == -7.0));
             }
             for (std::uint32_t i = 0; i < done; ++i) {
                 double l = request.delivered[2 * i];
@@ -201,11 +203,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                     continue;
                 }
                 if (!model) continue;
-                if (!std::isfinite((r + l) * 0.5)) {
-                    model.reset();
+                const double shared = l;
+                model->Mix(l, r, controls);
+                if (aliased) {
+                    // Each sample is read whole, then the delayed channel and
+                    // after it the dry one written; with Delay 0 the right
+                    // half reads what the left half wrote.
+                    const double dryOut = controls.dryOut;
+                    const double want = controls.delay > 0 ? l : controls.delay < 0 ? r : shared * dryOut * dryOut;
+                    Check(SameSample(hostLeft[i], want));
                     continue;
                 }
-                model->Mix(l, r, controls);
                 Check(SameSample(hostLeft[i], l));
                 Check(SameSample(hostRight[i], r));
             }

@@ -11,8 +11,6 @@
 // lists for their own checks of memory and leaks.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "nodes/node_lifetime.h"
 #include "nodes/scoped_xml_string.h"
 #include "nodes/text_conversions.h"
@@ -32,29 +31,12 @@
 namespace {
 
 using namespace sorvanta;
+using fuzzing::Check;
+using fuzzing::SameTextIgnoringCase;
 
 // Calls pass this many pointers; longer lists are walked on their own.
 constexpr std::size_t kPointers = 24;
 constexpr std::uint64_t kUntouched = 0x5EED5EED5EED5EEDull;
-
-void Check(bool holds)
-{
-    if (!holds) std::abort();
-}
-
-char Fold(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    }
-    return true;
-}
 
 // The list's tokens by its rules: only the space separates, a space at the
 // very end ends the list, NUL ends the text.
@@ -76,12 +58,12 @@ enum class Kind { Dword, Int, Float, Double, String, Block, None };
 
 Kind KindOf(const std::string& token)
 {
-    if (SameText(token, "uint") || SameText(token, "dword")) return Kind::Dword;
-    if (SameText(token, "int")) return Kind::Int;
-    if (SameText(token, "float")) return Kind::Float;
-    if (SameText(token, "double")) return Kind::Double;
-    if (SameText(token, "string")) return Kind::String;
-    if (SameText(token, "lss")) return Kind::Block;
+    if (SameTextIgnoringCase(token, "uint") || SameTextIgnoringCase(token, "dword")) return Kind::Dword;
+    if (SameTextIgnoringCase(token, "int")) return Kind::Int;
+    if (SameTextIgnoringCase(token, "float")) return Kind::Float;
+    if (SameTextIgnoringCase(token, "double")) return Kind::Double;
+    if (SameTextIgnoringCase(token, "string")) return Kind::String;
+    if (SameTextIgnoringCase(token, "lss")) return Kind::Block;
     return Kind::None;
 }
 
@@ -187,7 +169,7 @@ bool SharesAName(const Call& call, std::size_t index)
         for (std::size_t other = 0; other < call.kinds.size(); ++other) {
             if (other == index) continue;
             for (const std::string& theirs : StoredNames(call, other)) {
-                if (SameText(mine, theirs)) return true;
+                if (SameTextIgnoringCase(mine, theirs)) return true;
             }
         }
     }
@@ -237,11 +219,7 @@ void CheckNodeRoundTrip(const Call& call, const char* const* names, FuzzedDataPr
 // A file of this process's own for the profile store.
 const std::string& ProfileFile()
 {
-    static const std::string path = [] {
-        const char* directory = std::getenv("TMPDIR");
-        return std::string(directory != nullptr ? directory : "/tmp") + "/sorvanta-type-list-fuzzer-" +
-               std::to_string(getpid()) + ".ini";
-    }();
+    static const std::string path = fuzzing::ScratchFilePath("type-list-fuzzer", "ini");
     return path;
 }
 

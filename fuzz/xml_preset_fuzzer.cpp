@@ -8,13 +8,12 @@
 // that parsed formats to a document that parses to the same tree.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "host/host_error.h"
 #include "host/plugin_binding.h"
 #include "host/presets.h"
@@ -24,11 +23,7 @@ namespace {
 
 using namespace sorvanta;
 using namespace sorvanta::host;
-
-void Check(bool holds)
-{
-    if (!holds) std::abort();
-}
+using fuzzing::Check;
 
 bool OneLine(const std::string& message)
 {
@@ -37,11 +32,7 @@ bool OneLine(const std::string& message)
 
 const std::string& PresetPath()
 {
-    static const std::string path = [] {
-        const char* directory = std::getenv("TMPDIR");
-        return std::string(directory != nullptr ? directory : "/tmp") + "/sorvanta-xml-preset-fuzzer-" +
-               std::to_string(getpid()) + ".xml";
-    }();
+    static const std::string path = fuzzing::ScratchFilePath("xml-preset-fuzzer", "xml");
     return path;
 }
 
