@@ -232,7 +232,18 @@ SORVANTA_API int SORVANTA_CALL CloseStream(EffectSettings *settings);
  * into the host's arrays and processes them in place. Returns the number of
  * samples pulled and processed; a short pull ends the call. Returns 0 and
  * calls nothing when no stream is open or no callback is set. Runs on the
- * host's processing thread; allocates nothing and takes no lock. */
+ * host's processing thread; allocates nothing and takes no lock.
+ *
+ * block->left and block->right may be the same array, or overlap: the
+ * result is then that of processing the samples one at a time in index
+ * order, each reading both its inputs before writing, first the channel
+ * that carries the delayed signal and then the other (with Delay 0 left is
+ * scaled and written before right is read). One array given as both
+ * channels thus ends up holding the dry mono sum, m * DryOut; with Delay 0,
+ * each sample scaled by DryOut twice.
+ *
+ * A NaN or infinite input sample reaches the delayed channel once, |Delay|
+ * ms later, and leaves no trace in the delay line after that. */
 SORVANTA_API uint32_t SORVANTA_CALL ProcessStream(SampleBlock *block, EffectSettings *settings);
 
 /* Creates the settings window: a hidden child dialog of parent (template

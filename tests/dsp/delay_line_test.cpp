@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace sorvanta {
 namespace {
@@ -110,6 +113,58 @@ TEST(DelayLine, RefusesSlotCountsBeyondTheAddressSpace)
     EXPECT_FALSE(line.Init(0.0, 0xFFFFFFFFu));
     EXPECT_TRUE(line.Empty());
     EXPECT_EQ(line.Current(), 0.0);
+}
+
+std::uint64_t BitsOf(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// For finite contents the write is exactly factor × old + sample, product
+// first, to the bit: signed zeros, subnormals and values near overflow
+// included.
+TEST(DelayLine, WritesFiniteValuesAsFactorTimesOldPlusSample)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+    const double values[] = {0.0, -0.0, 1.0, -1.0, 0.3, -2.5e-300, kTiny, -kTiny, 1e308, kMax, -kMax};
+    for (const double factor : {0.0, -0.0, 0.5, -1.0}) {
+        for (const double old : values) {
+            for (const double sample : values) {
+                DelayLine line;
+                ASSERT_TRUE(line.Init(factor, 1));
+                line.Push(old);
+                const double written = line.Current();
+                line.Push(sample);
+                const double expected = factor * written + sample;
+                EXPECT_EQ(BitsOf(line.Current()), BitsOf(expected))
+                    << "factor " << factor << ", old " << written << ", sample " << sample;
+            }
+        }
+    }
+}
+
+// A pure delay passes a NaN or an infinity on once, L samples later, and
+// forgets it: 0 × NaN would keep it in the line for ever.
+TEST(DelayLine, NonFiniteSampleLeavesAPureDelayAfterOnePass)
+{
+    constexpr std::uint32_t kLength = 4;
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        DelayLine line;
+        ASSERT_TRUE(line.Init(0.0, kLength));
+        line.Push(bad);
+        for (std::uint32_t n = 1; n < 4 * kLength; ++n) {
+            if (n == kLength) {
+                EXPECT_EQ(BitsOf(line.Current()), BitsOf(bad)) << "step " << n;
+            } else if (n > kLength) {
+                EXPECT_EQ(line.Current(), static_cast<double>(n - kLength)) << bad << " at step " << n;
+            }
+            line.Push(static_cast<double>(n));
+        }
+    }
 }
 
 } // namespace

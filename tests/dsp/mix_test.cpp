@@ -7,6 +7,9 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -107,6 +110,91 @@ TEST(Mix, ConcurrentWritesNeverTearAValue)
         if (!testing::MixedFromWholeReadings(outLeft[i], outRight[i], mono, delayed, values)) ++unexplained;
     }
     EXPECT_EQ(unexplained, 0u);
+}
+
+// Equal to the bit, or both NaN (whose payloads the arithmetic may choose).
+bool SameOutput(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// One bad input sample reaches the delayed channel once, L samples later,
+// and is gone after that, in whatever group of samples it is mixed.
+TEST(Mix, NonFiniteInputLeavesTheDelayedChannelAfterOneDelay)
+{
+    constexpr std::uint32_t kLength = 7;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    auto left = Noise(3000, 6);
+    auto right = Noise(3000, 7);
+    left[101] = kNaN;
+    right[1502] = kInf;
+    left[2203] = -kInf; // with right[2203] = inf: a NaN mono sum
+    right[2203] = kInf;
+
+    for (const Controls& c : {Controls{1.0, 0.8, 6}, Controls{0.5, 0.25, -3}}) {
+        LiveControls live;
+        live.Set(c);
+        DelayLine line;
+        ASSERT_TRUE(line.Init(0.0, kLength));
+        std::vector<double> outLeft = left;
+        std::vector<double> outRight = right;
+        MixStereo(outLeft.data(), outRight.data(), static_cast<std::uint32_t>(left.size()), live.View(), line);
+
+        ReferenceWidener reference(kLength);
+        std::size_t nonFinite = 0;
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            double l = left[i];
+            double r = right[i];
+            reference.Mix(l, r, c);
+            ASSERT_TRUE(SameOutput(outLeft[i], l)) << c << ", sample " << i << ": " << outLeft[i] << " for " << l;
+            ASSERT_TRUE(SameOutput(outRight[i], r)) << c << ", sample " << i << ": " << outRight[i] << " for " << r;
+            nonFinite += std::isfinite(outLeft[i]) && std::isfinite(outRight[i]) ? 0 : 1;
+        }
+        EXPECT_EQ(nonFinite, 6u) << c; // each bad sample, and each again L samples later
+    }
+}
+
+// A host may pass overlapping arrays, the same array as both channels
+// included. Every path must then give what mixing one sample at a time in
+// index order gives: read both inputs, write the delayed channel, then the
+// dry one (left, then right, with Delay 0).
+TEST(Mix, OverlappingArraysGiveWhatOneSampleAtATimeGives)
+{
+    constexpr std::uint32_t kLength = 5;
+    constexpr std::uint32_t kCount = 700;
+    const std::array<Controls, 3> settings{Controls{1.0, 0.8, 6}, Controls{0.75, 0.3, -2}, Controls{0.5, 0.25, 0}};
+    for (const std::ptrdiff_t offset : {0, 1, 2, 3, 4, 7, -1, -3}) {
+        for (const Controls& c : settings) {
+            const std::size_t margin = static_cast<std::size_t>(offset < 0 ? -offset : offset);
+            const auto initial = Noise(kCount + margin, 8);
+            const std::ptrdiff_t leftIndex = offset < 0 ? -offset : 0;
+
+            std::vector<double> mixed = initial;
+            LiveControls live;
+            live.Set(c);
+            DelayLine line;
+            ASSERT_TRUE(line.Init(0.0, kLength));
+            // Blocks of several sizes, so that groups meet the overlap at
+            // every phase.
+            for (std::uint32_t at = 0, size = 1; at < kCount; at += size, size = size % 13 + 1) {
+                const std::uint32_t n = std::min(size, kCount - at);
+                double* const left = mixed.data() + leftIndex + at;
+                MixStereo(left, left + offset, n, live.View(), line);
+            }
+
+            std::vector<double> model = initial;
+            ReferenceWidener reference(kLength);
+            for (std::uint32_t i = 0; i < kCount; ++i) {
+                double* const left = model.data() + leftIndex + i;
+                reference.Mix(*left, *(left + offset), c);
+            }
+            for (std::size_t i = 0; i < model.size(); ++i) {
+                ASSERT_TRUE(SameOutput(mixed[i], model[i]))
+                    << c << ", right at left + " << offset << ", element " << i;
+            }
+        }
+    }
 }
 
 } // namespace

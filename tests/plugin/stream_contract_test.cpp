@@ -100,6 +100,29 @@ TEST(Stream, DefaultEffectMatchesTheMixLawToTheBit)
     }
 }
 
+// A host that passes one array as both channels gets what the mix gives
+// sample by sample: the callback's right input is what the array holds,
+// the delayed channel is written first and the dry one last.
+TEST(Stream, OneArrayAsBothChannelsHoldsTheDryChannel)
+{
+    constexpr std::uint32_t kCount = 10000;
+    const auto right = Noise(kCount, 4);
+    Effect effect;
+    ASSERT_EQ(effect.Open(kRate), 1);
+    ScriptedSource source(Noise(kCount, 3), right);
+    Plugin().SetStreamCallBack(&ScriptedSource::Callback, &source, effect.get());
+
+    std::vector<double> shared(kCount, -99.0);
+    SampleBlock block{kCount, shared.data(), shared.data()};
+    ASSERT_EQ(Plugin().ProcessStream(&block, effect.get()), kCount);
+    ReferenceWidener reference(kDefaultDelaySamples);
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        double both = right[i];
+        reference.Mix(both, both, kDefaults);
+        ASSERT_EQ(shared[i], both) << "sample " << i;
+    }
+}
+
 // The position of the delayed impulse on the right channel. With the
 // defaults the right channel carries 0.2 of the dry impulse at once and 0.8
 // of it after the delay.
