@@ -100,6 +100,17 @@ std::optional<std::uint64_t> SoundReader::Frames() const
     return static_cast<std::uint64_t>(info_.frames);
 }
 
+SoundTags SoundReader::Tags() const
+{
+    SoundTags tags;
+    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind) {
+        if (const char* text = sf_get_string(file_.get(), kind); text != nullptr && *text != '\0') {
+            tags.emplace_back(kind, text);
+        }
+    }
+    return tags;
+}
+
 std::size_t SoundReader::Read(short* interleaved, std::size_t frames)
 {
     return ReadFrames(interleaved, frames, sf_readf_short);
@@ -152,6 +163,11 @@ SoundWriter::SoundWriter(int fd, const std::string& path, const SoundFormat& for
     // The widened channel can exceed full scale: a codec's integer samples
     // must saturate, not wrap round to the opposite sign.
     if (!IsFloatingPoint(format.format)) sf_command(file_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+void SoundWriter::SetTags(const SoundTags& tags)
+{
+    for (const auto& [kind, text] : tags) sf_set_string(file_.get(), kind, text.c_str());
 }
 
 void SoundWriter::Write(const short* interleaved, std::size_t frames)

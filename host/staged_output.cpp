@@ -148,7 +148,7 @@ StagedOutput::~StagedOutput()
     ::unlink(namedTemporary_.c_str());
     // Disarmed only after the unlink: a signal in between finds nothing to
     // remove, which is harmless.
-    DisarmInterruptCleanup();
+    DisarmInterruptCleanup(namedTemporary_);
 }
 
 void StagedOutput::Commit()
@@ -185,7 +185,7 @@ void StagedOutput::CommitReplacement()
     }
     if (fd_.Close() != 0) throw HostError(name_, Failure("write failed"));
     if (::rename(namedTemporary_.c_str(), path_.c_str()) != 0) throw HostError(name_, Failure("cannot create"));
-    DisarmInterruptCleanup();
+    DisarmInterruptCleanup(namedTemporary_);
 }
 
 void StagedOutput::LinkInPlace()
