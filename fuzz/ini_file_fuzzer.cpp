@@ -81,6 +81,16 @@ std::string PlainValue(FuzzedDataProvider& data)
     return value;
 }
 
+// A name as the profile functions look it up: without the white space
+// around it (the platform's, which counts Ctrl-Z as such).
+std::string_view LookedUp(std::string_view name)
+{
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1a'; };
+    while (!name.empty() && blank(name.front())) name.remove_prefix(1);
+    while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+    return name;
+}
+
 void ReadThroughTheFunctions(FuzzedDataProvider& data)
 {
     const std::string section = AnyName(data);
@@ -140,7 +150,9 @@ void CheckTextForms(const std::string& text, FuzzedDataProvider& data)
     for (int probe = 0; probe < 4; ++probe) {
         const std::string otherSection = data.ConsumeBool() ? section : AnyName(data);
         const std::string otherKey = AnyName(data);
-        if (SameTextIgnoringCase(otherSection, section) && SameTextIgnoringCase(otherKey, key)) continue;
+        if (SameTextIgnoringCase(LookedUp(otherSection), section) && SameTextIgnoringCase(LookedUp(otherKey), key)) {
+            continue;
+        }
         Check(FindProfileValue(text, otherSection, otherKey) == FindProfileValue(changed, otherSection, otherKey));
     }
 }

@@ -67,7 +67,10 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    void Join() { thread_.join(); }
+    void Join()
+    {
+        if (thread_.joinable()) thread_.join();
+    }
 
 private:
     std::function<void()> cancel_;
