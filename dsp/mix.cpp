@@ -1,4 +1,5 @@
 #include "mix.h"
+#include "mix_testing.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -34,7 +35,9 @@
 //   and is mixed in the same loop. The 32-bit build has too few registers
 //   for that: it compares in SSE registers, checking up to kReadAhead
 //   samples' readings first and then mixing those that matched.
-// - Groups of four need AVX, which is looked for at run time on both builds.
+// - Groups of four need AVX, which is looked for at run time on both builds,
+//   once per call. Tests can turn them off (mix_testing.h), to reach the
+//   pairs that processors without AVX run.
 
 namespace sorvanta {
 namespace {
@@ -386,9 +389,25 @@ bool ProcessorHasAvx() noexcept
 }
 #endif
 
+// Lowered only by tests, to reach the pairs that processors without AVX
+// run; atomic so that a mix on another thread never reads it torn.
+std::atomic<std::ptrdiff_t> widestGroupAllowed{4};
+
+// The widest group this processor may mix in, read once per call of
+// MixStereo rather than per run.
+std::ptrdiff_t WidestGroup() noexcept
+{
+    const std::ptrdiff_t allowed = widestGroupAllowed.load(kRelaxed);
+#if defined(SORVANTA_AVX_MIX)
+    if (!ProcessorHasAvx()) return std::min<std::ptrdiff_t>(allowed, 2);
+#endif
+    return allowed;
+}
+
 // The samples that follow one mixed with `prepared` (Delay not 0), as many
 // as read the same and as samples and slots last, in groups of at most
-// `width`; returns how many were mixed. Groups and single samples alike.
+// `width` (which the processor can mix in); returns how many were mixed.
+// Groups and single samples alike.
 template <bool kDelayRight, bool kReadEach>
 std::ptrdiff_t MixGroupsAndRest(double* left, double* right, double* slots, const std::ptrdiff_t available,
                                 const LineWrite& line, const ControlSource c, const Reading& prepared,
@@ -396,7 +415,7 @@ std::ptrdiff_t MixGroupsAndRest(double* left, double* right, double* slots, cons
 {
     std::ptrdiff_t done = 0;
 #if defined(SORVANTA_AVX_MIX)
-    if (width >= 4 && ProcessorHasAvx()) {
+    if (width >= 4) {
         done = MixQuads<kDelayRight, kReadEach>(left, right, slots, available, line, c, prepared);
     }
 #endif
@@ -482,7 +501,7 @@ RunResult MixRun(double* const left, double* const right, const std::uint32_t co
 void MixStereo(double* left, double* right, std::uint32_t n, const MixControls& controls, DelayLine& line) noexcept
 {
     const ControlSource source{&controls.delay, &controls.dryOut, &controls.exVol};
-    const std::ptrdiff_t width = SafeGroupWidth(left, right);
+    const std::ptrdiff_t width = std::min(SafeGroupWidth(left, right), WidestGroup());
     std::uint32_t done = 0;
 
     if (line.Empty()) {
@@ -507,4 +526,12 @@ void MixStereo(double* left, double* right, std::uint32_t n, const MixControls& 
     }
 }
 
+namespace testing {
+
+std::ptrdiff_t LimitMixGroupsForTesting(std::ptrdiff_t widest) noexcept
+{
+    return widestGroupAllowed.exchange(std::clamp<std::ptrdiff_t>(widest, 1, 4), kRelaxed);
+}
+
+} // namespace testing
 } // namespace sorvanta
