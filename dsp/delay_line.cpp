@@ -9,10 +9,13 @@ namespace sorvanta {
 namespace {
 
 // Allocation of `length` slots without an exception and without the size
-// product wrapping on a 32-bit address space.
+// product wrapping on a 32-bit address space. The compiler's array new
+// throws for more than PTRDIFF_MAX bytes even in its non-throwing form, and
+// a throw here would end the host's process, so that is the limit.
 std::unique_ptr<double[]> AllocateSlots(std::uint32_t length) noexcept
 {
-    if (std::size_t{length} > std::numeric_limits<std::size_t>::max() / sizeof(double)) return nullptr;
+    constexpr auto kMaxBytes = static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max());
+    if (std::size_t{length} > kMaxBytes / sizeof(double)) return nullptr;
     return std::unique_ptr<double[]>(new (std::nothrow) double[length]);
 }
 

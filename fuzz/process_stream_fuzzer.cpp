@@ -23,6 +23,7 @@
 #include "fuzz_support.h"
 #include "plugin/effect_settings.h"
 #include "support/reference_widener.h"
+#include "support/wave_format.h"
 
 namespace {
 

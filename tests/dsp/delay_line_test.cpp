@@ -108,11 +108,16 @@ TEST(DelayLine, CopyIsDeepAndIndependent)
 TEST(DelayLine, RefusesSlotCountsBeyondTheAddressSpace)
 {
     if (sizeof(void*) != 4) GTEST_SKIP() << "every 32-bit slot count fits a 64-bit address space";
-    DelayLine line;
-    ASSERT_TRUE(line.Init(0.0, 8));
-    EXPECT_FALSE(line.Init(0.0, 0xFFFFFFFFu));
-    EXPECT_TRUE(line.Empty());
-    EXPECT_EQ(line.Current(), 0.0);
+    // All 32 bits set: the byte count would wrap. Just over 2 GiB: it fits
+    // the address space, but the compiler's array new throws beyond
+    // PTRDIFF_MAX bytes even in its non-throwing form.
+    for (const std::uint32_t length : {0xFFFFFFFFu, 0x10000001u}) {
+        DelayLine line;
+        ASSERT_TRUE(line.Init(0.0, 8));
+        EXPECT_FALSE(line.Init(0.0, length)) << length;
+        EXPECT_TRUE(line.Empty());
+        EXPECT_EQ(line.Current(), 0.0);
+    }
 }
 
 std::uint64_t BitsOf(double value)
