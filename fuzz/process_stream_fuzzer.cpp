@@ -36,6 +36,16 @@ constexpr std::uint32_t kMaxPull = 4096;
 // they end, then answered short, as a host with a smaller buffer would.
 constexpr std::uint32_t kMaxArray = 3 * kMaxPull + 17;
 
+// Slots of the longest delay line opened (32 MiB of samples).
+constexpr std::uint32_t kLongestLineTried = std::uint32_t{1} << 22;
+
+// Whether a line of `length` slots needs more bytes than a pointer can
+// address, so the plug-in must refuse it without trying.
+bool LineBeyondAddressSpace(std::uint32_t length)
+{
+    return std::uint64_t{length} * sizeof(double) > std::uint64_t{PTRDIFF_MAX};
+}
+
 bool SameSample(double got, double want)
 {
     return (std::isnan(got) && std::isnan(want)) || std::memcmp(&got, &want, sizeof got) == 0;
@@ -139,15 +149,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             format.nChannels = data.ConsumeBool() ? 2 : data.ConsumeIntegral<std::uint16_t>();
             format.nSamplesPerSec = data.ConsumeBool() ? 44100 : data.ConsumeIntegral<std::uint32_t>();
             const std::int32_t delay = settings->Delay.load();
+            const std::uint64_t magnitude =
+                delay < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(delay))
+                          : static_cast<std::uint64_t>(delay);
+            const auto length = static_cast<std::uint32_t>(format.nSamplesPerSec * magnitude / 1000);
+            // A line that can be allocated but is huge only costs time: the
+            // plug-in and the model would each fill gigabytes with zeros for
+            // every such input. Lines too long for the address space stay,
+            // since refusing them cleanly is what is worth checking.
+            if (length > kLongestLineTried && !LineBeyondAddressSpace(length)) break;
             open = OpenStream(settings.get(), &format) == 1;
             model.reset();
-            if (open) {
-                const std::uint64_t magnitude =
-                    delay < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(delay))
-                              : static_cast<std::uint64_t>(delay);
-                const auto length = static_cast<std::uint32_t>(format.nSamplesPerSec * magnitude / 1000);
-                model.emplace(length);
-            }
+            if (open) model.emplace(length);
             break;
         }
         case 1:
