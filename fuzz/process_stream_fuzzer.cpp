@@ -98,6 +98,23 @@ struct Request {
     }
 };
 
+// Natively the sanitizer's allocator refuses delay lines above 32 MiB
+// (sanitizer_defaults.cpp). The replay programs of the Windows build have
+// no such allocator, and a 32-bit process there can hold lines of up to
+// 2 GiB that take a second each to clear, so they skip opening those;
+// longer ones, which the plug-in refuses itself, still go through.
+bool ServedDelayLength(std::uint32_t slots)
+{
+#if defined(SORVANTA_FUZZ_REPLAY)
+    constexpr std::uint32_t kClearedQuickly = (32u << 20) / sizeof(double);
+    constexpr std::uint32_t kRefusedByThePlugin = 0x7FFFFFFFu / sizeof(double);
+    return slots <= kClearedQuickly || slots > kRefusedByThePlugin;
+#else
+    (void)slots;
+    return true;
+#endif
+}
+
 double AnyFactor(FuzzedDataProvider& data)
 {
     switch (data.ConsumeIntegralInRange(0, 3)) {
@@ -139,15 +156,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             format.nChannels = data.ConsumeBool() ? 2 : data.ConsumeIntegral<std::uint16_t>();
             format.nSamplesPerSec = data.ConsumeBool() ? 44100 : data.ConsumeIntegral<std::uint32_t>();
             const std::int32_t delay = settings->Delay.load();
+            const std::uint64_t magnitude =
+                delay < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(delay))
+                          : static_cast<std::uint64_t>(delay);
+            const auto length = static_cast<std::uint32_t>(format.nSamplesPerSec * magnitude / 1000);
+            if (!ServedDelayLength(length)) break;
             open = OpenStream(settings.get(), &format) == 1;
             model.reset();
-            if (open) {
-                const std::uint64_t magnitude =
-                    delay < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(delay))
-                              : static_cast<std::uint64_t>(delay);
-                const auto length = static_cast<std::uint32_t>(format.nSamplesPerSec * magnitude / 1000);
-                model.emplace(length);
-            }
+            if (open) model.emplace(length);
             break;
         }
         case 1:
