@@ -1,4 +1,5 @@
 #include "mix.h"
+#include "mix_testing.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -34,7 +35,9 @@
 //   and is mixed in the same loop. The 32-bit build has too few registers
 //   for that: it compares in SSE registers, checking up to kReadAhead
 //   samples' readings first and then mixing those that matched.
-// - Groups of four need AVX, which is looked for at run time on both builds.
+// - Groups of four need AVX, which is looked for at run time on both builds,
+//   once per call. Tests can turn them off (mix_testing.h), to reach the
+//   pairs that processors without AVX run.
 
 namespace sorvanta {
 namespace {
@@ -59,53 +62,55 @@ using Quad = double __attribute__((vector_size(32)));
 using QuadBits = std::uint64_t __attribute__((vector_size(32)));
 #endif
 
-template <class Samples>
-struct Lanes;
-template <>
-struct Lanes<double> {
-    using Bits = std::uint64_t;
+// A group: how many samples are mixed together, in which vector type, and
+// the integer vector of the same size for bit masks.
+template <class SampleVector, class BitVector, std::ptrdiff_t kSamples>
+struct Group {
+    using Samples = SampleVector;
+    using Bits = BitVector;
+    static constexpr std::ptrdiff_t kCount = kSamples;
 };
+
 #if defined(__SSE2__)
-template <>
-struct Lanes<Pair> {
-    using Bits = PairBits;
-};
+// A single sample goes in the low lane of a pair, the other lane zero: a
+// 32-bit build would otherwise move its bit masks through the stack in
+// halves.
+using One = Group<Pair, PairBits, 1>;
+using Two = Group<Pair, PairBits, 2>;
+#else
+using One = Group<double, std::uint64_t, 1>;
 #endif
 #if defined(SORVANTA_AVX_MIX)
-template <>
-struct Lanes<Quad> {
-    using Bits = QuadBits;
-};
+using Four = Group<Quad, QuadBits, 4>;
 #endif
-
-template <class Samples>
-constexpr std::ptrdiff_t kLaneCount = sizeof(Samples) / sizeof(double);
 
 // Every lane set to `value`, bits unchanged. Built from an initializer
 // list, which the compiler broadcasts in registers.
-template <class Samples, class Value>
-SORVANTA_ALWAYS_INLINE void Fill(Samples& lanes, Value value) noexcept
+template <class Vector, class Value>
+SORVANTA_ALWAYS_INLINE void Fill(Vector& lanes, Value value) noexcept
 {
-    if constexpr (std::is_arithmetic_v<Samples>) {
+    constexpr std::size_t kLanes = sizeof(Vector) / sizeof(Value);
+    if constexpr (std::is_arithmetic_v<Vector>) {
         lanes = value;
-    } else if constexpr (kLaneCount<Samples> == 2) {
-        lanes = Samples{value, value};
+    } else if constexpr (kLanes == 2) {
+        lanes = Vector{value, value};
     } else {
-        static_assert(kLaneCount<Samples> == 4, "groups of one, two or four");
-        lanes = Samples{value, value, value, value};
+        static_assert(kLanes == 4, "vectors of one, two or four");
+        lanes = Vector{value, value, value, value};
     }
 }
 
-template <class Samples>
-SORVANTA_ALWAYS_INLINE void Load(Samples& lanes, const double* from) noexcept
+template <class G>
+SORVANTA_ALWAYS_INLINE void Load(typename G::Samples& lanes, const double* from) noexcept
 {
-    std::memcpy(&lanes, from, sizeof lanes);
+    if constexpr (sizeof lanes != G::kCount * sizeof(double)) lanes = typename G::Samples{};
+    std::memcpy(&lanes, from, G::kCount * sizeof(double));
 }
 
-template <class Samples>
-SORVANTA_ALWAYS_INLINE void Store(double* to, const Samples& lanes) noexcept
+template <class G>
+SORVANTA_ALWAYS_INLINE void Store(double* to, const typename G::Samples& lanes) noexcept
 {
-    std::memcpy(to, &lanes, sizeof lanes);
+    std::memcpy(to, &lanes, G::kCount * sizeof(double));
 }
 
 // ---------------------------------------------------------------------------
@@ -272,10 +277,11 @@ struct LineWrite {
 };
 
 // A reading and the line's write rule in every lane.
-template <class Samples>
+template <class G>
 struct Levels {
+    using Samples = typename G::Samples;
     Samples half, dry, ex, oneMinusEx, factor;
-    typename Lanes<Samples>::Bits keep;
+    typename G::Bits keep;
 
     SORVANTA_ALWAYS_INLINE Levels(const Reading& v, const LineWrite& line) noexcept
     {
@@ -292,25 +298,26 @@ struct Levels {
 
 // The mix of one sample or of one group, with a nonzero Delay whose sign
 // kDelayRight gives. The ring slots advance with the samples.
-template <bool kDelayRight, class Samples>
-SORVANTA_ALWAYS_INLINE void MixLanes(double* left, double* right, double* slots, const Levels<Samples>& k) noexcept
+template <bool kDelayRight, class G>
+SORVANTA_ALWAYS_INLINE void MixLanes(double* left, double* right, double* slots, const Levels<G>& k) noexcept
 {
+    using Samples = typename G::Samples;
     Samples slot;
     Samples l;
     Samples r;
-    Load(slot, slots);
-    Load(r, right);
-    Load(l, left);
+    Load<G>(slot, slots);
+    Load<G>(r, right);
+    Load<G>(l, left);
     const Samples delayed = slot;
     const Samples mono = (r + l) * k.half;
     const Samples plain = mono * k.dry;
     const Samples mixed = plain * k.oneMinusEx + delayed * k.ex;
     WriteSlot(slot, mono, k.factor, k.keep);
-    Store(slots, slot);
+    Store<G>(slots, slot);
     // The delayed channel first, the dry one last: given the same array for
     // both, every path leaves the dry channel in it.
-    Store(kDelayRight ? right : left, mixed);
-    Store(kDelayRight ? left : right, plain);
+    Store<G>(kDelayRight ? right : left, mixed);
+    Store<G>(kDelayRight ? left : right, plain);
 }
 
 // One sample with its own reading; returns whether the mono sum was pushed
@@ -323,7 +330,7 @@ inline bool MixSample(double* left, double* right, double* slot, const LineWrite
         *right = *right * v.dry;
         return false;
     }
-    const Levels<double> levels(v, line);
+    const Levels<One> levels(v, line);
     if (v.delay > 0) {
         MixLanes<true>(left, right, slot, levels);
     } else {
@@ -347,14 +354,14 @@ std::ptrdiff_t SafeGroupWidth(const double* left, const double* right) noexcept
 // `prepared`, as far as `available` lasts; returns how many were mixed.
 // Samples and ring slots advance together, so one index serves all three
 // arrays. With kReadEach false the samples have read `prepared` already.
-template <class Samples, bool kDelayRight, bool kReadEach>
+template <class G, bool kDelayRight, bool kReadEach>
 SORVANTA_ALWAYS_INLINE std::ptrdiff_t MixGroups(double* const left, double* const right, double* const slots,
                                                 const std::ptrdiff_t available, const LineWrite& line,
                                                 const ControlSource& c, const Reading& prepared) noexcept
 {
-    constexpr std::ptrdiff_t kWidth = kLaneCount<Samples>;
+    constexpr std::ptrdiff_t kWidth = G::kCount;
     const PreparedReading expected(prepared);
-    const Levels<Samples> levels(prepared, line);
+    const Levels<G> levels(prepared, line);
     std::ptrdiff_t k = 0;
 #pragma GCC unroll 2
     for (; k + kWidth <= available; k += kWidth) {
@@ -372,7 +379,7 @@ __attribute__((target("avx"))) std::ptrdiff_t MixQuads(double* left, double* rig
                                                        std::ptrdiff_t available, const LineWrite& line,
                                                        const ControlSource c, const Reading& prepared) noexcept
 {
-    return MixGroups<Quad, kDelayRight, kReadEach>(left, right, slots, available, line, c, prepared);
+    return MixGroups<Four, kDelayRight, kReadEach>(left, right, slots, available, line, c, prepared);
 }
 
 bool ProcessorHasAvx() noexcept
@@ -382,9 +389,25 @@ bool ProcessorHasAvx() noexcept
 }
 #endif
 
+// Lowered only by tests, to reach the pairs that processors without AVX
+// run; atomic so that a mix on another thread never reads it torn.
+std::atomic<std::ptrdiff_t> widestGroupAllowed{4};
+
+// The widest group this processor may mix in, read once per call of
+// MixStereo rather than per run.
+std::ptrdiff_t WidestGroup() noexcept
+{
+    const std::ptrdiff_t allowed = widestGroupAllowed.load(kRelaxed);
+#if defined(SORVANTA_AVX_MIX)
+    if (!ProcessorHasAvx()) return std::min<std::ptrdiff_t>(allowed, 2);
+#endif
+    return allowed;
+}
+
 // The samples that follow one mixed with `prepared` (Delay not 0), as many
 // as read the same and as samples and slots last, in groups of at most
-// `width`; returns how many were mixed. Groups and single samples alike.
+// `width` (which the processor can mix in); returns how many were mixed.
+// Groups and single samples alike.
 template <bool kDelayRight, bool kReadEach>
 std::ptrdiff_t MixGroupsAndRest(double* left, double* right, double* slots, const std::ptrdiff_t available,
                                 const LineWrite& line, const ControlSource c, const Reading& prepared,
@@ -392,20 +415,20 @@ std::ptrdiff_t MixGroupsAndRest(double* left, double* right, double* slots, cons
 {
     std::ptrdiff_t done = 0;
 #if defined(SORVANTA_AVX_MIX)
-    if (width >= 4 && ProcessorHasAvx()) {
+    if (width >= 4) {
         done = MixQuads<kDelayRight, kReadEach>(left, right, slots, available, line, c, prepared);
     }
 #endif
 #if defined(__SSE2__)
     if (width >= 2) {
-        done += MixGroups<Pair, kDelayRight, kReadEach>(left + done, right + done, slots + done, available - done,
+        done += MixGroups<Two, kDelayRight, kReadEach>(left + done, right + done, slots + done, available - done,
                                                         line, c, prepared);
     }
 #else
     (void)width;
 #endif
     if (!kReadEach) {
-        done += MixGroups<double, kDelayRight, false>(left + done, right + done, slots + done, available - done,
+        done += MixGroups<One, kDelayRight, false>(left + done, right + done, slots + done, available - done,
                                                       line, c, prepared);
     }
     return done;
@@ -478,7 +501,7 @@ RunResult MixRun(double* const left, double* const right, const std::uint32_t co
 void MixStereo(double* left, double* right, std::uint32_t n, const MixControls& controls, DelayLine& line) noexcept
 {
     const ControlSource source{&controls.delay, &controls.dryOut, &controls.exVol};
-    const std::ptrdiff_t width = SafeGroupWidth(left, right);
+    const std::ptrdiff_t width = std::min(SafeGroupWidth(left, right), WidestGroup());
     std::uint32_t done = 0;
 
     if (line.Empty()) {
@@ -503,4 +526,12 @@ void MixStereo(double* left, double* right, std::uint32_t n, const MixControls& 
     }
 }
 
+namespace testing {
+
+std::ptrdiff_t LimitMixGroupsForTesting(std::ptrdiff_t widest) noexcept
+{
+    return widestGroupAllowed.exchange(std::clamp<std::ptrdiff_t>(widest, 1, 4), kRelaxed);
+}
+
+} // namespace testing
 } // namespace sorvanta

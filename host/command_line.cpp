@@ -25,7 +25,9 @@ public:
     {
         std::string text = "Usage:\n";
         for (const CLI::App* command : app->get_subcommands({})) {
-            text += "  sorvanta [OPTION]... " + command->get_name() + OperandsOf(*command) + "\n";
+            for (const std::string& operands : OperandsOf(*command)) {
+                text += "  sorvanta [OPTION]... " + command->get_name() + operands + "\n";
+            }
         }
         return text;
     }
@@ -43,14 +45,8 @@ public:
     // The usage lines say everything about the operands.
     std::string make_positionals(const CLI::App*) const override { return ""; }
 
-    static std::string OperandsOf(const CLI::App& command)
-    {
-        std::string operands;
-        for (const CLI::Option* operand : command.get_options([](const CLI::Option* o) { return o->get_positional(); })) {
-            operands += " " + operand->get_name();
-        }
-        return operands;
-    }
+    // Each way of giving the command its operands, from its row.
+    static std::vector<std::string> OperandsOf(const CLI::App& command);
 };
 
 // --- options shared by every command -------------------------------------
@@ -70,6 +66,9 @@ void AddOutputOptions(CLI::App& app, Options& options)
            },
            "OUT's sample format: pcm8, pcm16, pcm24, pcm32,\nfloat or double (default: IN's)")
         ->option_text("NAME")
+        ->group("Output");
+    app.add_flag("--dither", options.dither,
+                 "add triangular dither when OUT has fewer bits\nper sample than IN")
         ->group("Output");
 }
 
@@ -123,6 +122,36 @@ void AddPresetOptions(CLI::App& app, Options& options)
         ->group(group);
 }
 
+void AddFigureOptions(CLI::App& app, Options& options)
+{
+    app.add_option_function<std::string>(
+           "--report", [&options](const std::string& path) { options.reportPath = path; },
+           "write the figures of IN and OUT (or of FILE)\nas JSON")
+        ->option_text("FILE.json")
+        ->group("Figures");
+    app.add_option_function<std::string>(
+           "--plot", [&options](const std::string& path) { options.plotPath = path; },
+           "draw IN and OUT (or FILE) as a PNG picture:\ngoniometer and correlation over time")
+        ->option_text("FILE.png")
+        ->group("Figures");
+}
+
+void AddBatchOptions(CLI::App& app, Options& options)
+{
+    app.add_option_function<std::string>(
+           "-o,--output-dir", [&options](const std::string& path) { options.outputDirectory = path; },
+           "process every IN into DIR, under IN's name\nplus --suffix")
+        ->option_text("DIR")
+        ->group("Batch");
+    app.add_option("--suffix", options.suffix, "added to each name before its extension\n(default: none)")
+        ->option_text("TEXT")
+        ->group("Batch");
+    app.add_option("-j,--jobs", options.jobs, "files processed at once (default: one per core)")
+        ->option_text("N")
+        ->check(CLI::PositiveNumber)
+        ->group("Batch");
+}
+
 void AddGeneralOptions(CLI::App& app, Options& options)
 {
     app.add_option_function<std::string>(
@@ -141,21 +170,31 @@ struct CommandRow {
     const char* name;
     Command command;
     const char* summary;
-    void (*addOperands)(CLI::App& command, Options& options);
+    std::vector<const char*> usages;  // the operands of each form
+    void (*addOperands)(CLI::App& command, std::vector<std::string>& operands);
 };
 
-const std::array<CommandRow, 3> kCommands{{
+void AnyOperands(CLI::App& command, std::vector<std::string>& operands) { command.add_option("FILE", operands); }
+
+const std::array<CommandRow, 4> kCommands{{
     {"process", Command::Process, "widen the stereo image of IN and write the result to OUT",
-     [](CLI::App& command, Options& options) {
-         command.add_option("IN", options.input)->required();
-         command.add_option("OUT", options.output)->required();
-     }},
-    {"preset", Command::Preset, "show the parameters the options give; save them\nwith --save-preset",
-     [](CLI::App&, Options&) {}},
-    {"info", Command::Info, "show what the plug-in reports about itself", [](CLI::App&, Options&) {}},
+     {" IN OUT", " -o DIR IN..."}, AnyOperands},
+    {"analyze", Command::Analyze, "print the stereo figures of FILE", {" FILE"}, AnyOperands},
+    {"preset", Command::Preset, "show the parameters the options give; save them\nwith --save-preset", {""},
+     [](CLI::App&, std::vector<std::string>&) {}},
+    {"info", Command::Info, "show what the plug-in reports about itself", {""},
+     [](CLI::App&, std::vector<std::string>&) {}},
 }};
 
-std::unique_ptr<CLI::App> BuildCommandLine(Options& options)
+const CommandRow* RowNamed(const std::string& name)
+{
+    for (const CommandRow& row : kCommands) {
+        if (name == row.name) return &row;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<CLI::App> BuildCommandLine(Options& options, std::vector<std::string>& operands)
 {
     auto app = std::make_unique<CLI::App>("", "sorvanta");
     app->formatter(std::make_shared<HelpLayout>());
@@ -167,6 +206,8 @@ std::unique_ptr<CLI::App> BuildCommandLine(Options& options)
     AddOutputOptions(*app, options);
     AddParameterOptions(*app, options);
     AddPresetOptions(*app, options);
+    AddFigureOptions(*app, options);
+    AddBatchOptions(*app, options);
     AddGeneralOptions(*app, options);
     for (const CommandRow& row : kCommands) {
         CLI::App* command = app->add_subcommand(row.name, row.summary);
@@ -175,7 +216,7 @@ std::unique_ptr<CLI::App> BuildCommandLine(Options& options)
         command->fallthrough();
         command->set_help_flag();
         command->group("Commands");
-        row.addOperands(*command, options);
+        row.addOperands(*command, operands);
     }
     app->footer(
         "IN may be any mono or stereo file libsndfile reads (WAV, FLAC, AIFF, Ogg...).\n"
@@ -183,7 +224,10 @@ std::unique_ptr<CLI::App> BuildCommandLine(Options& options)
         "container its extension names (.wav .flac .aiff .ogg ...), else IN's, and IN's\n"
         "sample rate and sample format unless --encoding says otherwise. OUT appears\n"
         "only once it is complete, and may be IN itself. '-' as IN or OUT stands for\n"
-        "standard input or output.");
+        "standard input or output. Unless --quiet, process prints the figures of IN\n"
+        "and OUT and warns of clipping, of input that cancels in mono and of input so\n"
+        "wide that widening narrows it. With -o, a failed file is reported and the\n"
+        "others carry on; the exit status says whether any failed.");
     return app;
 }
 
@@ -195,14 +239,51 @@ const CommandRow* ChosenCommand(const CLI::App& app)
     return nullptr;
 }
 
-std::string WrongOperands(const CLI::App& app, const CommandRow& row)
+std::string WrongOperands(const CommandRow& row)
 {
-    return std::string("wrong number of operands: usage is 'sorvanta ") + row.name +
-           HelpLayout::OperandsOf(*app.get_subcommand(row.name)) + "'";
+    std::string usage;
+    for (const char* operands : row.usages) {
+        usage += std::string(usage.empty() ? "" : " or ") + "'sorvanta " + row.name + operands + "'";
+    }
+    return "wrong number of operands: usage is " + usage;
+}
+
+// The operands by command, and what only makes sense together.
+void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Options& options)
+{
+    const bool batch = options.outputDirectory.has_value();
+    if (batch && row.command != Command::Process) throw UsageError("--output-dir is for 'process' only");
+    switch (row.command) {
+    case Command::Process:
+        if (batch) {
+            if (operands.empty()) throw UsageError(WrongOperands(row));
+            if (options.plotPath) throw UsageError("--plot draws a single file; leave it out with --output-dir");
+            options.inputs = std::move(operands);
+            return;
+        }
+        if (operands.size() != 2) throw UsageError(WrongOperands(row));
+        options.input = operands[0];
+        options.output = operands[1];
+        return;
+    case Command::Analyze:
+        if (operands.size() != 1) throw UsageError(WrongOperands(row));
+        options.input = operands[0];
+        return;
+    default:
+        if (!operands.empty()) throw UsageError(WrongOperands(row));
+        return;
+    }
 }
 
 // CLI11 names the option before a colon: "--encoding: 1 required NAME missing".
 std::string OptionNamed(const std::string& message) { return message.substr(0, message.find(':')); }
+
+std::vector<std::string> HelpLayout::OperandsOf(const CLI::App& command)
+{
+    const CommandRow* row = RowNamed(command.get_name());
+    return row != nullptr ? std::vector<std::string>(row->usages.begin(), row->usages.end())
+                          : std::vector<std::string>{};
+}
 
 // CLI11's other messages start with a capital; ours continue "sorvanta: ".
 std::string InLowerCase(std::string message)
@@ -216,7 +297,8 @@ std::string InLowerCase(std::string message)
 Options ParseCommandLine(const std::vector<std::string>& arguments)
 {
     Options options;
-    const auto app = BuildCommandLine(options);
+    std::vector<std::string> operands;
+    const auto app = BuildCommandLine(options, operands);
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
@@ -230,7 +312,7 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
     } catch (const CLI::RequiredError&) {
         const CommandRow* row = ChosenCommand(*app);
         if (row == nullptr) throw;
-        throw UsageError(WrongOperands(*app, *row));
+        throw UsageError(WrongOperands(*row));
     } catch (const CLI::ArgumentMismatch& error) {
         const std::string message = error.what();
         if (message.find("missing") != std::string::npos) {
@@ -247,17 +329,19 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
         const std::string& first = leftover.front();
         if (first.size() > 1 && first[0] == '-') throw UsageError("unknown option '" + first + "'");
         if (row == nullptr) throw UsageError("unknown command '" + first + "'");
-        throw UsageError(WrongOperands(*app, *row));
+        throw UsageError(WrongOperands(*row));
     }
     if (row == nullptr) throw UsageError("no command given");
     options.command = row->command;
+    TakeOperands(*row, std::move(operands), options);
     return options;
 }
 
 std::string UsageText()
 {
     Options unused;
-    std::string text = BuildCommandLine(unused)->help();
+    std::vector<std::string> unusedOperands;
+    std::string text = BuildCommandLine(unused, unusedOperands)->help();
     // CLI11 puts two blank lines between option groups.
     for (auto at = text.find("\n\n\n"); at != std::string::npos; at = text.find("\n\n\n", at)) text.erase(at, 1);
     return text;

@@ -12,21 +12,30 @@
 
 namespace sorvanta::host {
 
-enum class Command { Process, Preset, Info, Help, Version };
+enum class Command { Process, Analyze, Preset, Info, Help, Version };
 
 struct Options {
     Command command = Command::Process;  // --help and --version replace it
-    std::string input;   // process: IN
+    std::string input;   // process: IN; analyze: FILE
     std::string output;  // process: OUT
-    std::optional<std::string> pluginPath;    // --plugin
-    bool stereo = false;                      // --stereo
-    std::optional<SampleEncoding> encoding;   // --encoding
-    bool quiet = false;                       // --quiet
+    // process with --output-dir: every IN, each written into that
+    // directory under its own name plus --suffix.
+    std::vector<std::string> inputs;
+    std::optional<std::string> outputDirectory;  // -o, --output-dir
+    std::string suffix;                          // --suffix
+    unsigned jobs = 0;                           // -j, --jobs; 0: one per core
+    std::optional<std::string> reportPath;       // --report
+    std::optional<std::string> plotPath;         // --plot
+    bool dither = false;                         // --dither
     std::optional<std::string> presetFile;    // --preset
     std::optional<std::string> section;       // --section
     ParameterValues parameters;               // --dry-out, --ex-vol, --delay (never FacFading)
     std::optional<std::string> savePresetFile;  // --save-preset
     std::optional<std::string> saveSection;     // --save-section
+    std::optional<std::string> pluginPath;    // --plugin
+    bool stereo = false;                      // --stereo
+    std::optional<SampleEncoding> encoding;   // --encoding
+    bool quiet = false;                       // --quiet
 };
 
 // Parses the arguments after the program name. Options may stand before,

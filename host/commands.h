@@ -7,8 +7,12 @@
 
 namespace sorvanta::host {
 
-// sorvanta process IN OUT
-void RunProcess(const Options& options);
+// sorvanta process IN OUT, or process -o DIR IN...: the exit status (1
+// when a file of a batch failed; a single file's failure is thrown).
+int RunProcess(const Options& options);
+
+// sorvanta analyze FILE
+void RunAnalyze(const Options& options);
 
 // sorvanta preset
 void RunPreset(const Options& options);

@@ -3,7 +3,8 @@
 // only where the file system cannot make such files). While armed,
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT first remove the armed file and
 // then end the process as the signal would have; signals the caller has
-// set to be ignored stay ignored. One file at a time, main thread only.
+// set to be ignored stay ignored. Several files may be armed at once, from
+// any thread (a batch writes one file per worker).
 #pragma once
 
 #include <string>
@@ -21,6 +22,6 @@ public:
 };
 
 void ArmInterruptCleanup(const std::string& path);
-void DisarmInterruptCleanup();
+void DisarmInterruptCleanup(const std::string& path);
 
 } // namespace sorvanta::host

@@ -24,7 +24,8 @@ int Run(const std::vector<std::string>& arguments)
     case Command::Help: std::fputs(UsageText().c_str(), stdout); break;
     case Command::Version: std::printf("sorvanta %s\n", SORVANTA_VERSION); break;
     case Command::Info: RunInfo(options); break;
-    case Command::Process: RunProcess(options); break;
+    case Command::Process: return RunProcess(options);
+    case Command::Analyze: RunAnalyze(options); break;
     case Command::Preset: RunPreset(options); break;
     }
     return 0;

@@ -4,6 +4,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -65,7 +67,10 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
-    void Join() { thread_.join(); }
+    void Join()
+    {
+        if (thread_.joinable()) thread_.join();
+    }
 
 private:
     std::function<void()> cancel_;
@@ -80,8 +85,9 @@ private:
 template <typename Stored>
 class FileSource {
 public:
-    explicit FileSource(SoundReader& reader)
+    FileSource(SoundReader& reader, const SampleTap& tap)
         : reader_(reader),
+          tap_(tap),
           channels_(reader.Format().channels),
           cycle_(MakeCycle<Stored>(channels_)),
           worker_([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
@@ -132,9 +138,10 @@ private:
                 }
             }
             const std::size_t take = std::min<std::size_t>(block.count - filled, current_->frames - next_);
+            double* right = block.right != nullptr ? block.right + filled : nullptr;
             Deinterleave(current_->samples.data() + next_ * static_cast<std::size_t>(channels_), take, channels_,
-                         reader_.ToUnitScale(), block.left + filled,
-                         block.right != nullptr ? block.right + filled : nullptr);
+                         reader_.ToUnitScale(), block.left + filled, right);
+            if (tap_) tap_(block.left + filled, right, take);
             next_ += take;
             filled += static_cast<std::uint32_t>(take);
         }
@@ -142,6 +149,7 @@ private:
     }
 
     SoundReader& reader_;
+    const SampleTap& tap_;  // called on the effect's thread
     const int channels_;
     std::exception_ptr failure_;  // set by the thread before it closes the cycle
     std::unique_ptr<Cycle<Stored>> cycle_;
@@ -151,22 +159,56 @@ private:
     Worker worker_;  // last: started once everything it uses exists
 };
 
+// Triangular noise of one step either side of an integer file's steps,
+// added in units of full scale before rounding: the difference of two
+// uniform values in [0, 1) keeps the rounding error unrelated to the
+// signal however quiet it gets.
+class Dither {
+public:
+    explicit Dither(double fullScale) : stepInUnits_(1.0 / fullScale) {}
+
+    void AddTo(double* samples, std::size_t count)
+    {
+        constexpr double kToUnit = 1.0 / 4294967296.0;  // 2^-32
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t bits = noise_();
+            const double triangular =
+                (static_cast<double>(bits >> 32) - static_cast<double>(bits & 0xFFFFFFFFu)) * kToUnit;
+            samples[i] += triangular * stepInUnits_;
+        }
+    }
+
+private:
+    // Fixed, so that the same input gives the same file.
+    static constexpr std::uint64_t kSeed = 0x5352564E54415F31u;
+    double stepInUnits_;
+    std::mt19937_64 noise_{kSeed};
+};
+
 // Turns each block the plug-in returns into the output file's type, and
 // writes it on a thread of its own.
 template <typename Stored>
 class FileSink {
 public:
-    FileSink(SoundWriter& writer, int channels)
+    FileSink(SoundWriter& writer, int channels, bool dither)
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           cycle_(MakeCycle<Stored>(channels)),
           worker_([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
     {
+        if constexpr (std::is_integral_v<Stored>) {
+            if (dither) dither_.emplace(writer.Quantiser().fullScale);
+        }
     }
 
-    // Throws the writing thread's error once it has given up.
-    void Write(std::size_t frames, const double* left, const double* right)
+    // May change the samples of `left` and `right` (dither). Throws the
+    // writing thread's error once it has given up.
+    void Write(std::size_t frames, double* left, double* right)
     {
+        if (dither_) {
+            dither_->AddTo(left, frames);
+            if (right != nullptr) dither_->AddTo(right, frames);
+        }
         std::size_t done = 0;
         while (done < frames) {
             if (current_ == nullptr) {
@@ -222,6 +264,7 @@ private:
 
     SoundWriter& writer_;
     const std::size_t channels_;
+    std::optional<Dither> dither_;
     std::uint64_t nonFinite_ = 0;
     std::exception_ptr failure_;  // set by the thread before it cancels the cycle
     std::unique_ptr<Cycle<Stored>> cycle_;
@@ -243,13 +286,13 @@ private:
 
 template <typename In, typename Out>
 StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
-                    const std::function<void(std::uint64_t)>& onProgress)
+                    const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options)
 {
     const bool stereo = streamChannels == 2;
     std::vector<double> left(kHostBlockFrames);
     std::vector<double> right(stereo ? kHostBlockFrames : 0);
-    FileSink<Out> sink(writer, streamChannels);
-    FileSource<In> source(reader);
+    FileSink<Out> sink(writer, streamChannels, options.dither);
+    FileSource<In> source(reader, options.input);
     effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);
 
@@ -261,7 +304,9 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
         if (processed > kHostBlockFrames) {
             throw HostError(effect.LibraryPath(), "the plug-in reported more samples than it was asked for");
         }
-        sink.Write(processed, left.data(), stereo ? right.data() : nullptr);
+        double* rightOut = stereo ? right.data() : nullptr;
+        if (options.output) options.output(left.data(), rightOut, processed);
+        sink.Write(processed, left.data(), rightOut);
         result.frames += processed;
         if (onProgress) onProgress(result.frames);
         // A short count is the end of the input.
@@ -288,11 +333,11 @@ StreamResult WithStoredType(SampleType type, Run&& run)
 } // namespace
 
 StreamResult RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
-                       const std::function<void(std::uint64_t)>& onProgress)
+                       const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options)
 {
     return WithStoredType(reader.Type(), [&](auto in) {
         return WithStoredType(writer.Type(), [&](auto out) {
-            return Stream<decltype(in), decltype(out)>(effect, reader, writer, streamChannels, onProgress);
+            return Stream<decltype(in), decltype(out)>(effect, reader, writer, streamChannels, onProgress, options);
         });
     });
 }

@@ -3,6 +3,7 @@
 // written out. Memory use is a few fixed blocks, whatever the length.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -21,11 +22,23 @@ struct StreamResult {
     std::uint64_t nonFiniteSamples = 0;
 };
 
+// Sees the samples of a stream in units of full scale, in order; `right`
+// is null for a mono stream.
+using SampleTap = std::function<void(const double* left, const double* right, std::size_t frames)>;
+
+struct StreamOptions {
+    SampleTap input;   // what the plug-in is fed
+    SampleTap output;  // what it returns, before conversion to the file's samples
+    // Triangular dither of one step either side before rounding to an
+    // integer file's steps. The noise is the same on every run.
+    bool dither = false;
+};
+
 // Runs `reader` through `effect` into `writer` as a stream of
 // `streamChannels` channels (a mono file feeds both channels of a stereo
 // stream). Calls `onProgress` with the frames written so far after each
 // block. Throws HostError.
 StreamResult RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
-                       const std::function<void(std::uint64_t)>& onProgress);
+                       const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options = {});
 
 } // namespace sorvanta::host

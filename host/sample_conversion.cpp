@@ -169,33 +169,55 @@ bool HasAvx()
 }
 #endif
 
+// The first path the build and the processor have, from `wanted` down.
+ConversionPath Available(ConversionPath wanted)
+{
+#if defined(SORVANTA_HAS_AVX_PATH)
+    if (wanted == ConversionPath::Best) wanted = HasAvx() ? ConversionPath::Avx : ConversionPath::Sse2;
+    if (wanted == ConversionPath::Avx && !HasAvx()) wanted = ConversionPath::Sse2;
+#else
+    if (wanted == ConversionPath::Best || wanted == ConversionPath::Avx) wanted = ConversionPath::Sse2;
+#endif
+#if !defined(__SSE2__)
+    if (wanted == ConversionPath::Sse2) wanted = ConversionPath::Scalar;
+#endif
+    return wanted;
+}
+
 template <typename Stored>
-std::uint64_t Interleave(std::size_t frames, const double* left, const double* right, const IntegerQuantiser& q,
-                         Stored* out)
+std::uint64_t Interleave(ConversionPath path, std::size_t frames, const double* left, const double* right,
+                         const IntegerQuantiser& q, Stored* out)
 {
     std::uint64_t nonFinite = 0;
     std::size_t done = 0;
+    if (right != nullptr) {
+        switch (Available(path)) {
 #if defined(SORVANTA_HAS_AVX_PATH)
-    if (right != nullptr && HasAvx()) done = InterleaveQuads(frames, left, right, q, out, nonFinite);
+        case ConversionPath::Avx: done = InterleaveQuads(frames, left, right, q, out, nonFinite); break;
 #endif
 #if defined(__SSE2__)
-    if (right != nullptr && done == 0) done = InterleavePairs(frames, left, right, q, out, nonFinite);
+        case ConversionPath::Sse2: done = InterleavePairs(frames, left, right, q, out, nonFinite); break;
 #endif
+        default: break;
+        }
+    }
     return nonFinite + InterleaveScalar(done, frames, left, right, q, out);
 }
 
 } // namespace
 
+bool HasConversionPath(ConversionPath path) { return Available(path) == path; }
+
 std::uint64_t InterleaveIntegers(std::size_t frames, const double* left, const double* right,
-                                 const IntegerQuantiser& q, short* out)
+                                 const IntegerQuantiser& q, short* out, ConversionPath path)
 {
-    return Interleave(frames, left, right, q, out);
+    return Interleave(path, frames, left, right, q, out);
 }
 
 std::uint64_t InterleaveIntegers(std::size_t frames, const double* left, const double* right,
-                                 const IntegerQuantiser& q, int* out)
+                                 const IntegerQuantiser& q, int* out, ConversionPath path)
 {
-    return Interleave(frames, left, right, q, out);
+    return Interleave(path, frames, left, right, q, out);
 }
 
 } // namespace sorvanta::host

@@ -72,11 +72,18 @@ inline std::int32_t QuantiseSample(double unit, const IntegerQuantiser& q)
     return static_cast<std::int32_t>(value * q.justify);
 }
 
+// How a stereo block is converted: the fastest the processor has, or one
+// chosen by the tests, which hold every path to QuantiseSample().
+enum class ConversionPath { Best, Avx, Sse2, Scalar };
+
+// Whether this build on this processor has `path` (Best it always has).
+bool HasConversionPath(ConversionPath path);
+
 // QuantiseSample() over a block (`right` null for mono), returning how
 // many samples were not finite.
 std::uint64_t InterleaveIntegers(std::size_t frames, const double* left, const double* right,
-                                 const IntegerQuantiser& q, short* out);
+                                 const IntegerQuantiser& q, short* out, ConversionPath path = ConversionPath::Best);
 std::uint64_t InterleaveIntegers(std::size_t frames, const double* left, const double* right,
-                                 const IntegerQuantiser& q, int* out);
+                                 const IntegerQuantiser& q, int* out, ConversionPath path = ConversionPath::Best);
 
 } // namespace sorvanta::host

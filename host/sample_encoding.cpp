@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <array>
+#include <cmath>
 
 namespace sorvanta::host {
 namespace {
@@ -64,6 +65,17 @@ std::optional<double> IntegerFullScale(int subtype)
     case SF_FORMAT_PCM_32: return 2147483648.0;
     default: return std::nullopt;
     }
+}
+
+std::optional<int> SampleBits(int subtype)
+{
+    switch (subtype & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_FLOAT: return 32;
+    case SF_FORMAT_DOUBLE: return 64;
+    default: break;
+    }
+    if (const auto fullScale = IntegerFullScale(subtype)) return static_cast<int>(std::log2(*fullScale)) + 1;
+    return std::nullopt;
 }
 
 std::string DescribeSubtype(int subtype)

@@ -28,6 +28,10 @@ std::vector<int> SubtypesFor(SampleEncoding encoding);
 // libsndfile's own normalisation handles.
 std::optional<double> IntegerFullScale(int subtype);
 
+// Bits each sample carries: the PCM width, 32 for float, 64 for double;
+// nullopt for codecs, whose precision is not a number of bits.
+std::optional<int> SampleBits(int subtype);
+
 // "16-bit PCM", "32-bit float", "Vorbis", ...
 std::string DescribeSubtype(int subtype);
 

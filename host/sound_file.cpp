@@ -4,59 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "host/host_error.h"
 #include "host/sample_encoding.h"
+#include "host/sndfile_reports.h"
 #include "host/temporary_file.h"
 
 namespace sorvanta::host {
 namespace {
-
-// libsndfile's messages end in a full stop and often carry a prefix
-// ("Error : ", "System error : "); trimmed, they fit "sorvanta: FILE:
-// problem".
-std::string SndfileMessage(const char* text)
-{
-    std::string message = text != nullptr ? text : "unknown error";
-    for (const std::string prefix : {"System error : ", "Internal error : ", "Error : "}) {
-        if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
-    }
-    const auto newline = message.find('\n');
-    if (newline != std::string::npos) message.erase(newline);
-    while (!message.empty() && (message.back() == '.' || message.back() == ' ')) message.pop_back();
-    // "Error in WAV file. No 'data' chunk marker"
-    const std::string inFile = "Error in ";
-    const auto stop = message.find(". ");
-    if (message.rfind(inFile, 0) == 0 && stop != std::string::npos && stop + 2 < message.size()) {
-        std::string detail = message.substr(stop + 2);
-        detail[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(detail[0])));
-        message = "malformed " + message.substr(inFile.size(), stop - inFile.size()) + ": " + detail;
-    }
-    return message.empty() ? "unknown error" : message;
-}
-
-// libsndfile refuses a header whose sample rate is 0 or beyond what its
-// int holds with "SF_INFO struct incomplete"; the log of the failed open
-// still shows the rate it read.
-std::string UnusableHeader()
-{
-    std::string log(16384, '\0');
-    sf_command(nullptr, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
-    const auto at = log.find("\n Sample rate :");
-    long long rate = 0;
-    if (at != std::string::npos && std::sscanf(log.c_str() + at, "\n Sample rate : %lld", &rate) == 1) {
-        if (rate < 0) rate += 1LL << 32;  // a 32-bit field read as signed
-        if (rate == 0 || rate > INT32_MAX) {
-            return "the header gives a sample rate of " + std::to_string(rate) + " Hz, which is not usable";
-        }
-    }
-    return "the header gives no usable sample rate, channel count or length";
-}
 
 std::string OpenFailure(int code)
 {
@@ -67,7 +25,13 @@ std::string OpenFailure(int code)
     default: break;
     }
     const std::string message = SndfileMessage(sf_error_number(code));
-    return message == "SF_INFO struct incomplete" ? UnusableHeader() : message;
+    if (message != "SF_INFO struct incomplete") return message;
+    // libsndfile refuses a sample rate of 0 or beyond what its int holds
+    // this way; the log of the failed open still shows the rate it read.
+    std::string log(16384, '\0');
+    sf_command(nullptr, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    log.resize(std::strlen(log.c_str()));
+    return UnusableHeader(log);
 }
 
 bool IsFloatingPoint(int format)
@@ -91,27 +55,6 @@ SampleType TypeFor(int format)
 
 // Full scale of the type that carries a file's integers: 2^15 or 2^31.
 double TypeFullScale(SampleType type) { return type == SampleType::Short ? 32768.0 : 2147483648.0; }
-
-// libsndfile reads a data chunk that runs past the end of the file as far
-// as it goes, and says so only in its log, as "data : CLAIMED (should be
-// ACTUAL)" ("SSND" in AIFF). 0 and 0xFFFFFFFF are what streaming writers
-// leave in the header when they cannot go back to fill it in.
-bool LogShowsTruncation(const std::string& log)
-{
-    std::size_t start = 0;
-    while (start < log.size()) {
-        std::size_t end = log.find('\n', start);
-        if (end == std::string::npos) end = log.size();
-        const std::string line = log.substr(start, end - start);
-        start = end + 1;
-        if (line.rfind("data :", 0) != 0 && line.rfind("SSND :", 0) != 0) continue;
-        unsigned long long claimed = 0;
-        unsigned long long actual = 0;
-        if (std::sscanf(line.c_str() + 6, " %llu (should be %llu)", &claimed, &actual) != 2) continue;
-        if (claimed > actual && claimed != 0xFFFFFFFFull) return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -155,6 +98,17 @@ std::optional<std::uint64_t> SoundReader::Frames() const
 {
     if (info_.frames < 0 || info_.frames == SF_COUNT_MAX) return std::nullopt;
     return static_cast<std::uint64_t>(info_.frames);
+}
+
+SoundTags SoundReader::Tags() const
+{
+    SoundTags tags;
+    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind) {
+        if (const char* text = sf_get_string(file_.get(), kind); text != nullptr && *text != '\0') {
+            tags.emplace_back(kind, text);
+        }
+    }
+    return tags;
 }
 
 std::size_t SoundReader::Read(short* interleaved, std::size_t frames)
@@ -209,6 +163,11 @@ SoundWriter::SoundWriter(int fd, const std::string& path, const SoundFormat& for
     // The widened channel can exceed full scale: a codec's integer samples
     // must saturate, not wrap round to the opposite sign.
     if (!IsFloatingPoint(format.format)) sf_command(file_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+void SoundWriter::SetTags(const SoundTags& tags)
+{
+    for (const auto& [kind, text] : tags) sf_set_string(file_.get(), kind, text.c_str());
 }
 
 void SoundWriter::Write(const short* interleaved, std::size_t frames)

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/buffered_file.h"
 #include "host/sample_conversion.h"
@@ -27,6 +29,9 @@ struct SoundFormat {
     int channels = 0;
     int sampleRate = 0;
 };
+
+// A file's text tags: libsndfile's SF_STR_* kind and the text.
+using SoundTags = std::vector<std::pair<int, std::string>>;
 
 // Integer PCM travels left-justified in 16 or 32 bits, float and double as
 // themselves; every other encoding (codecs) is decoded to double.
@@ -52,6 +57,8 @@ public:
     double ToUnitScale() const { return toUnit_; }
     // True when the header promises more audio than the file holds.
     bool Truncated() const { return truncated_; }
+    // Title, artist, album, comment, date and the others libsndfile knows.
+    SoundTags Tags() const;
 
     // Reads up to `frames` interleaved frames into `interleaved`, whose type
     // must be Type()'s; fewer only at the end of the file. Throws HostError
@@ -87,6 +94,10 @@ public:
     // For integer PCM (Short, Int): how unit-scale samples become its
     // values, which the caller rounds and saturates itself.
     const IntegerQuantiser& Quantiser() const { return quantiser_; }
+
+    // Carries tags over, before the first Write(). A tag the container
+    // cannot hold is left out.
+    void SetTags(const SoundTags& tags);
 
     // Appends `frames` interleaved frames of Type(). Throws HostError.
     void Write(const short* interleaved, std::size_t frames);

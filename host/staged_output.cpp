@@ -75,8 +75,12 @@ StagedOutput::StagedOutput(const std::string& target) : name_(target == "-" ? "s
         if (!stream_.Valid()) throw HostError(name_, std::strerror(errno));
     } else {
         if (target.empty() || target.back() == '/') throw HostError(name_, std::strerror(EISDIR));
-        path_ = FollowLinks(target, name_);
+        // stat() and open() follow the links the system makes up, such as
+        // /dev/stdout, to a pipe or a terminal, which reading the link
+        // cannot; a regular file has to be found by name to be replaced.
         struct stat status {};
+        const bool exists = ::stat(target.c_str(), &status) == 0;
+        path_ = exists && !S_ISREG(status.st_mode) ? target : FollowLinks(target, name_);
         if (::stat(path_.c_str(), &status) == 0) {
             if (S_ISDIR(status.st_mode)) throw HostError(name_, std::strerror(EISDIR));
             if (S_ISREG(status.st_mode)) {
@@ -144,7 +148,7 @@ StagedOutput::~StagedOutput()
     ::unlink(namedTemporary_.c_str());
     // Disarmed only after the unlink: a signal in between finds nothing to
     // remove, which is harmless.
-    DisarmInterruptCleanup();
+    DisarmInterruptCleanup(namedTemporary_);
 }
 
 void StagedOutput::Commit()
@@ -181,7 +185,7 @@ void StagedOutput::CommitReplacement()
     }
     if (fd_.Close() != 0) throw HostError(name_, Failure("write failed"));
     if (::rename(namedTemporary_.c_str(), path_.c_str()) != 0) throw HostError(name_, Failure("cannot create"));
-    DisarmInterruptCleanup();
+    DisarmInterruptCleanup(namedTemporary_);
 }
 
 void StagedOutput::LinkInPlace()

@@ -1,7 +1,10 @@
 // The mix against an independent model when the controls change between
 // and during blocks, at every position relative to the ring and to the
-// groups of samples that are mixed together.
+// groups of samples that are mixed together; each case with the widest
+// groups this processor has, with pairs only (as on processors without
+// AVX), and one sample at a time.
 #include "dsp/mix.h"
+#include "dsp/mix_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +41,16 @@ struct LiveControls {
     }
 };
 
-TEST(Mix, ChangesBetweenShortBlocksOfEveryLength)
+// The widest group the mix may use.
+class Mix : public ::testing::TestWithParam<std::ptrdiff_t> {
+    testing::ScopedMixGroupLimit limit_{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Groups, Mix, ::testing::Values(4, 2, 1), [](const auto& info) {
+    return info.param == 4 ? "Widest" : info.param == 2 ? "Pairs" : "Singles";
+});
+
+TEST_P(Mix, ChangesBetweenShortBlocksOfEveryLength)
 {
     constexpr std::uint32_t kLength = 7; // a ring that wraps inside most blocks
     const std::array<Controls, 5> settings{
@@ -76,7 +88,7 @@ TEST(Mix, ChangesBetweenShortBlocksOfEveryLength)
 // the mono sums; each output pair must then be what some reading of the
 // three controls gives: a torn value, or a sample mixed with nothing it
 // read, shows up as an output no reading explains.
-TEST(Mix, ConcurrentWritesNeverTearAValue)
+TEST_P(Mix, ConcurrentWritesNeverTearAValue)
 {
     constexpr std::uint32_t kLength = 5;
     const testing::ControlValues values{{1.0, 0.3}, {0.8, 0.1}, {4, -9}};
@@ -120,7 +132,7 @@ bool SameOutput(double a, double b)
 
 // One bad input sample reaches the delayed channel once, L samples later,
 // and is gone after that, in whatever group of samples it is mixed.
-TEST(Mix, NonFiniteInputLeavesTheDelayedChannelAfterOneDelay)
+TEST_P(Mix, NonFiniteInputLeavesTheDelayedChannelAfterOneDelay)
 {
     constexpr std::uint32_t kLength = 7;
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -159,7 +171,7 @@ TEST(Mix, NonFiniteInputLeavesTheDelayedChannelAfterOneDelay)
 // included. Every path must then give what mixing one sample at a time in
 // index order gives: read both inputs, write the delayed channel, then the
 // dry one (left, then right, with Delay 0).
-TEST(Mix, OverlappingArraysGiveWhatOneSampleAtATimeGives)
+TEST_P(Mix, OverlappingArraysGiveWhatOneSampleAtATimeGives)
 {
     constexpr std::uint32_t kLength = 5;
     constexpr std::uint32_t kCount = 700;

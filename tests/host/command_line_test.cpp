@@ -26,6 +26,18 @@ TEST(CommandLine, OptionsMayStandAnywhereAroundTheOperands)
     }
 }
 
+TEST(CommandLine, BatchTakesEveryOperandAsAnInput)
+{
+    const Options options = ParseCommandLine({"process", "a.wav", "-o", "out", "b.flac", "-j", "3", "c.wav",
+                                              "--suffix", "-wide", "--report", "r.json"});
+    EXPECT_EQ(options.inputs, (std::vector<std::string>{"a.wav", "b.flac", "c.wav"}));
+    EXPECT_EQ(options.outputDirectory, "out");
+    EXPECT_EQ(options.suffix, "-wide");
+    EXPECT_EQ(options.jobs, 3u);
+    EXPECT_EQ(options.reportPath, "r.json");
+    EXPECT_THROW(ParseCommandLine({"process", "-o", "out", "a", "-j", "0"}), UsageError);
+}
+
 TEST(CommandLine, DoubleDashEndsOptionsAndDashIsAnOperand)
 {
     const Options options = ParseCommandLine({"process", "--", "-in.wav", "-"});
@@ -49,8 +61,16 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongInOneLine)
         {{}, "no command given"},
         {{"widen", "a", "b"}, "unknown command 'widen'"},
         {{"process", "a", "b", "--widest"}, "unknown option '--widest'"},
-        {{"process", "a"}, "wrong number of operands: usage is 'sorvanta process IN OUT'"},
-        {{"process", "a", "b", "c"}, "wrong number of operands: usage is 'sorvanta process IN OUT'"},
+        {{"process", "a"}, "wrong number of operands: usage is 'sorvanta process IN OUT' or "
+                           "'sorvanta process -o DIR IN...'"},
+        {{"process", "a", "b", "c"}, "wrong number of operands: usage is 'sorvanta process IN OUT' or "
+                                     "'sorvanta process -o DIR IN...'"},
+        {{"process", "-o", "out"}, "wrong number of operands: usage is 'sorvanta process IN OUT' or "
+                                   "'sorvanta process -o DIR IN...'"},
+        {{"analyze", "a", "b"}, "wrong number of operands: usage is 'sorvanta analyze FILE'"},
+        {{"process", "-o", "out", "a", "b", "--plot", "p.png"},
+         "--plot draws a single file; leave it out with --output-dir"},
+        {{"analyze", "a", "-o", "out"}, "--output-dir is for 'process' only"},
         {{"info", "a"}, "wrong number of operands: usage is 'sorvanta info'"},
         {{"process", "a", "b", "--plugin"}, "option '--plugin' needs a value"},
     };
@@ -82,14 +102,18 @@ TEST(CommandLine, HelpListsEveryCommandAndOption)
     const std::string help = UsageText();
     EXPECT_EQ(help.rfind("Usage:\n"
                          "  sorvanta [OPTION]... process IN OUT\n"
+                         "  sorvanta [OPTION]... process -o DIR IN...\n"
+                         "  sorvanta [OPTION]... analyze FILE\n"
                          "  sorvanta [OPTION]... preset\n"
                          "  sorvanta [OPTION]... info\n",
                          0),
               0u)
         << help;
-    for (const char* mention : {"--stereo", "--encoding NAME", "--dry-out, --DryOut PERCENT", "--ex-vol, --ExVol PERCENT",
-                                "--delay MS", "--preset FILE", "--section NAME", "--save-preset FILE",
-                                "--save-section NAME", "--plugin PATH", "-q, --quiet", "--version"}) {
+    for (const char* mention : {"--stereo", "--encoding NAME", "--dither", "--dry-out, --DryOut PERCENT",
+                                "--ex-vol, --ExVol PERCENT", "--delay MS", "--preset FILE", "--section NAME",
+                                "--save-preset FILE", "--save-section NAME", "--report FILE.json", "--plot FILE.png",
+                                "-o, --output-dir DIR", "--suffix TEXT", "-j, --jobs N", "--plugin PATH",
+                                "-q, --quiet", "--version"}) {
         EXPECT_NE(help.find(mention), std::string::npos) << mention;
     }
     EXPECT_EQ(help.find("\n\n\n"), std::string::npos) << help;

@@ -42,12 +42,22 @@ class Failure : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(Failure, OneLineNamingTheProblemAndNothingWritten)
 {
     const FailureCase& c = GetParam();
-    if (c.needsPermissionChecks && geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     ScratchDirectory dir;
     const std::vector<std::string> arguments = c.setUp(dir);
     const auto before = dir.Snapshot();
 
-    const HostResult run = RunHost(arguments, c.environment);
+    // Permissions do not bind the superuser: such a case runs the host as
+    // an unprivileged user, to whom the scratch directory and the input
+    // are handed over.
+    ChildSetup child;
+    if (c.needsPermissionChecks && geteuid() == 0) {
+        constexpr uid_t kUnprivilegedUser = 65534;
+        for (const char* name : {"", "in.wav"}) {
+            ASSERT_EQ(chown(dir.File(name).c_str(), kUnprivilegedUser, kUnprivilegedUser), 0) << name;
+        }
+        child.user = kUnprivilegedUser;
+    }
+    const HostResult run = RunHost(arguments, c.environment, child);
 
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.out, "");

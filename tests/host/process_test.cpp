@@ -232,16 +232,23 @@ TEST(Process, ReportsOnStderrUnlessQuiet)
     WriteSound(dir.File("mono.wav"), Sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, Noise(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1200, 1)});
     WriteSound(dir.File("stereo.wav"), Sound{SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, Noise(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2400, 1)});
 
+    // The line saying what was written, then the figures before and after.
     const HostResult stereo = RunHost({"process", dir.File("stereo.wav"), dir.File("a.wav")});
     EXPECT_EQ(stereo.out, "");
-    EXPECT_EQ(stereo.err, "sorvanta: wrote " + dir.File("a.wav") + " (2 ch, 48000 Hz, WAV 16-bit PCM, 1200 frames)\n");
+    const std::string wrote = "sorvanta: wrote " + dir.File("a.wav") + " (2 ch, 48000 Hz, WAV 16-bit PCM, 1200 frames)\n";
+    EXPECT_EQ(stereo.err.substr(0, wrote.size()), wrote);
+    EXPECT_NE(stereo.err.find("input    output\nphase correlation"), std::string::npos) << stereo.err;
 
     // A mono file is left alone, which is rarely what the user wanted: say
     // how to get it widened.
     const HostResult mono = RunHost({"process", dir.File("mono.wav"), dir.File("b.wav")});
-    EXPECT_EQ(mono.err, "sorvanta: " + dir.File("mono.wav") +
-                            ": mono input passes through unchanged; add --stereo to widen it\n"
-                            "sorvanta: wrote " + dir.File("b.wav") + " (1 ch, 48000 Hz, WAV 16-bit PCM, 1200 frames)\n");
+    EXPECT_EQ(mono.err.rfind("sorvanta: " + dir.File("mono.wav") +
+                                 ": mono input passes through unchanged; add --stereo to widen it\n"
+                                 "sorvanta: wrote " + dir.File("b.wav") +
+                                 " (1 ch, 48000 Hz, WAV 16-bit PCM, 1200 frames)\n",
+                             0),
+              0u)
+        << mono.err;
 
     const HostResult quiet = RunHost({"process", "-q", dir.File("mono.wav"), dir.File("c.wav")});
     EXPECT_EQ(quiet.exitCode, 0);

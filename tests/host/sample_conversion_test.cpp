@@ -1,4 +1,4 @@
-// The vector path of the integer conversion against the one-sample rule,
+// Every path of the integer conversion against the one-sample rule,
 // on the values where rounding, saturation and non-finite handling differ.
 #include <gtest/gtest.h>
 
@@ -13,13 +13,8 @@ namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-struct Width {
-    const char* name;
-    IntegerQuantiser quantiser;
-};
-
 template <typename Stored>
-void ExpectMatchesOneSampleRule(const IntegerQuantiser& q)
+void ExpectMatchesOneSampleRule(const IntegerQuantiser& q, ConversionPath path)
 {
     const double step = 1.0 / q.fullScale;
     const std::vector<double> special{0.0,         -0.0,         0.5 * step,  1.5 * step,   2.5 * step,  -0.5 * step,
@@ -32,7 +27,7 @@ void ExpectMatchesOneSampleRule(const IntegerQuantiser& q)
         std::vector<double> left(special.begin(), special.begin() + static_cast<long>(frames));
         std::vector<double> right(left.rbegin(), left.rend());
         std::vector<Stored> out(2 * frames);
-        const std::uint64_t nonFinite = InterleaveIntegers(frames, left.data(), right.data(), q, out.data());
+        const std::uint64_t nonFinite = InterleaveIntegers(frames, left.data(), right.data(), q, out.data(), path);
 
         std::uint64_t expectedNonFinite = 0;
         for (std::size_t i = 0; i < frames; ++i) {
@@ -46,10 +41,15 @@ void ExpectMatchesOneSampleRule(const IntegerQuantiser& q)
 
 TEST(IntegerConversion, EveryPathFollowsTheOneSampleRule)
 {
-    ExpectMatchesOneSampleRule<short>({128.0, 256.0});
-    ExpectMatchesOneSampleRule<short>({32768.0, 1.0});
-    ExpectMatchesOneSampleRule<int>({8388608.0, 256.0});
-    ExpectMatchesOneSampleRule<int>({2147483648.0, 1.0});
+    for (const ConversionPath path :
+         {ConversionPath::Best, ConversionPath::Avx, ConversionPath::Sse2, ConversionPath::Scalar}) {
+        if (!HasConversionPath(path)) continue;
+        SCOPED_TRACE(static_cast<int>(path));
+        ExpectMatchesOneSampleRule<short>({128.0, 256.0}, path);
+        ExpectMatchesOneSampleRule<short>({32768.0, 1.0}, path);
+        ExpectMatchesOneSampleRule<int>({8388608.0, 256.0}, path);
+        ExpectMatchesOneSampleRule<int>({2147483648.0, 1.0}, path);
+    }
 }
 
 TEST(IntegerConversion, NonFiniteBecomesSilenceAndRangeSaturates)

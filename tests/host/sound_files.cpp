@@ -30,7 +30,9 @@ double FullScale(int format)
     return bits == 0 ? 1.0 : std::ldexp(1.0, bits - 1);
 }
 
-void WriteSound(const std::string& path, const Sound& sound)
+void WriteSound(const std::string& path, const Sound& sound) { WriteSound(path, sound, {}); }
+
+void WriteSound(const std::string& path, const Sound& sound, const SoundTags& tags)
 {
     SF_INFO info{};
     info.format = sound.format;
@@ -38,6 +40,7 @@ void WriteSound(const std::string& path, const Sound& sound)
     info.samplerate = sound.sampleRate;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+    for (const auto& [kind, text] : tags) sf_set_string(file, kind, text.c_str());
     const auto frames = static_cast<sf_count_t>(sound.Frames());
     if (const int bits = PcmBits(sound.format)) {
         // libsndfile's int interface is left-justified: a step is 2^(32-bits).
@@ -51,6 +54,19 @@ void WriteSound(const std::string& path, const Sound& sound)
         sf_writef_double(file, sound.samples.data(), frames);
     }
     sf_close(file);
+}
+
+SoundTags ReadTags(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+    SoundTags tags;
+    for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind) {
+        if (const char* text = sf_get_string(file, kind)) tags[kind] = text;
+    }
+    sf_close(file);
+    return tags;
 }
 
 Sound ReadSound(const std::string& path)

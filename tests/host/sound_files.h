@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ int PcmBits(int format);
 double FullScale(int format);
 
 void WriteSound(const std::string& path, const Sound& sound);
+
+// Text tags: libsndfile's SF_STR_* kind and the text.
+using SoundTags = std::map<int, std::string>;
+// WriteSound() with tags, set before the samples as libsndfile wants.
+void WriteSound(const std::string& path, const Sound& sound, const SoundTags& tags);
+SoundTags ReadTags(const std::string& path);
 Sound ReadSound(const std::string& path);
 
 // Reproducible noise: `count` whole steps spanning the full range of

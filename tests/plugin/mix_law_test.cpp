@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 #include <vector>
 
+#include "dsp/mix_testing.h"
 #include "plugin/effect_settings.h"
 #include "support/noise.h"
 #include "support/reference_widener.h"
@@ -59,11 +61,15 @@ protected:
     std::unique_ptr<EffectSettings, Closer> settings_;
 };
 
-class MixLaw : public MixFixture, public ::testing::WithParamInterface<Controls> {};
+// A setting, and the widest group the mix may use: the widest this
+// processor has, or pairs only, as on processors without AVX.
+class MixLaw : public MixFixture, public ::testing::WithParamInterface<std::tuple<Controls, std::ptrdiff_t>> {
+    ScopedMixGroupLimit limit_{std::get<1>(GetParam())};
+};
 
 TEST_P(MixLaw, MatchesTheModelToTheBit)
 {
-    const Controls c = GetParam();
+    const Controls c = std::get<0>(GetParam());
     Open(c);
     const auto delaySamples = static_cast<std::uint32_t>(std::uint64_t{kRate} * static_cast<std::uint32_t>(c.delay < 0 ? -c.delay : c.delay) / 1000);
     ReferenceWidener reference(delaySamples);
@@ -78,9 +84,12 @@ TEST_P(MixLaw, MatchesTheModelToTheBit)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, MixLaw,
-                         ::testing::Values(Controls{1.0, 0.8, 6}, Controls{0.5, 0.0, 6}, Controls{0.7, 1.0, 6},
-                                           Controls{0.5, 0.3, -6}, Controls{0.5, 0.8, 0}, Controls{0.01, 0.29, 250},
-                                           Controls{42949672.95, 0.8, -1}, Controls{1.0, -0.5, 6}));
+                         ::testing::Combine(::testing::Values(Controls{1.0, 0.8, 6}, Controls{0.5, 0.0, 6},
+                                                              Controls{0.7, 1.0, 6}, Controls{0.5, 0.3, -6},
+                                                              Controls{0.5, 0.8, 0}, Controls{0.01, 0.29, 250},
+                                                              Controls{42949672.95, 0.8, -1},
+                                                              Controls{1.0, -0.5, 6}),
+                                            ::testing::Values(std::ptrdiff_t{4}, std::ptrdiff_t{2})));
 
 TEST_F(MixFixture, ExVolZeroGivesTheDryMonoSumOnBothChannels)
 {

@@ -1,0 +1,70 @@
+#include "host/analysis/correlation_windows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/analysis/stereo_figures.h"
+
+namespace sorvanta::host::analysis {
+
+static_assert(kCorrelationWindowMs % kCorrelationStepMs == 0 && kCorrelationWindowMs / kCorrelationStepMs == 4,
+              "a window is four steps");
+
+namespace {
+
+std::uint64_t StepFrames(int sampleRate)
+{
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(sampleRate) * kCorrelationStepMs / 1000);
+}
+
+} // namespace
+
+std::optional<double> GatedCorrelation(const ChannelSums& window, std::uint64_t windowFrames)
+{
+    static const double gateMeanSquare = std::pow(10.0, kCorrelationGateDb / 10.0);
+    if (window.MeanSquare(static_cast<double>(windowFrames)) < gateMeanSquare) return std::nullopt;
+    return window.Correlation();
+}
+
+CorrelationWindows::CorrelationWindows(int sampleRate, WindowHandler onWindow)
+    : stepFrames_(StepFrames(sampleRate)), onWindow_(std::move(onWindow))
+{
+}
+
+std::uint64_t CorrelationWindows::WindowFramesAt(int sampleRate) { return StepFrames(sampleRate) * kSteps; }
+
+void CorrelationWindows::Add(const double* left, const double* right, std::size_t frames)
+{
+    const double* other = right != nullptr ? right : left;
+    std::size_t i = 0;
+    while (i < frames) {
+        const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(frames - i, stepFrames_ - inCurrent_));
+        for (std::size_t end = i + run; i < end; ++i) current_.Add(left[i], other[i]);
+        inCurrent_ += run;
+        if (inCurrent_ == stepFrames_) CloseStep();
+    }
+}
+
+ChannelSums CorrelationWindows::Total() const
+{
+    ChannelSums total = closedTotal_;
+    total.Add(current_);
+    return total;
+}
+
+void CorrelationWindows::CloseStep()
+{
+    closedTotal_.Add(current_);
+    steps_[closedSteps_ % kSteps] = current_;
+    current_ = {};
+    inCurrent_ = 0;
+    ++closedSteps_;
+    if (closedSteps_ < kSteps) return;
+    // Summed oldest first, so that a window's sums do not depend on where
+    // in the ring its steps happen to lie.
+    ChannelSums window;
+    for (std::uint64_t k = closedSteps_ - kSteps; k < closedSteps_; ++k) window.Add(steps_[k % kSteps]);
+    onWindow_((closedSteps_ - kSteps) * stepFrames_, window);
+}
+
+} // namespace sorvanta::host::analysis

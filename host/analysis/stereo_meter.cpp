@@ -1,0 +1,133 @@
+#include "host/analysis/stereo_meter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace sorvanta::host::analysis {
+double LinearToDb(double linear)
+{
+    return linear > 0.0 ? 20.0 * std::log10(linear) : -std::numeric_limits<double>::infinity();
+}
+
+StereoMeter::StereoMeter(int channels, int sampleRate, double integerSteps, bool loudness,
+                         CorrelationWindows::WindowHandler alsoOnWindow)
+    : channels_(channels),
+      sampleRate_(sampleRate),
+      clipLevel_(integerSteps > 0.0 ? (integerSteps - 1.0) / integerSteps : 1.0),
+      // Integer samples are written rounded to the nearest step, ties to
+      // even, then saturated: with full scale n (a power of two, so these
+      // are exact), a sample lands on the largest step n - 1 (odd) from
+      // above n - 1.5, and on the smallest, -n (even), from -n + 0.5 down.
+      // In floating point, magnitude 1 and beyond.
+      clipAbove_(integerSteps > 0.0 ? (integerSteps - 1.5) / integerSteps : std::nextafter(1.0, 0.0)),
+      clipAtOrBelow_(integerSteps > 0.0 ? (0.5 - integerSteps) / integerSteps : -1.0),
+      alsoOnWindow_(std::move(alsoOnWindow)),
+      windows_(sampleRate,
+               [this](std::uint64_t start, const ChannelSums& window) {
+                   OnWindow(start, window);
+                   if (alsoOnWindow_) alsoOnWindow_(start, window);
+               }),
+      loudness_(loudness ? std::make_unique<LoudnessWorker>(static_cast<unsigned>(channels),
+                                                            static_cast<unsigned long>(sampleRate),
+                                                            EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM)
+                         : nullptr)
+{
+    for (int channel = 0; loudness && channel < channels; ++channel) {
+        truePeaks_.push_back(
+            std::make_unique<LoudnessWorker>(1u, static_cast<unsigned long>(sampleRate), EBUR128_MODE_TRUE_PEAK));
+    }
+}
+
+StereoMeter::~StereoMeter() = default;
+
+void StereoMeter::Add(const double* left, const double* right, std::size_t frames)
+{
+    const bool stereo = channels_ == 2 && right != nullptr;
+    const double* other = stereo ? right : left;
+    // Comparisons rather than fmax, which stays a library call.
+    double peak = peak_;
+    std::uint64_t clipped = 0;
+    const double above = clipAbove_;
+    const double atOrBelow = clipAtOrBelow_;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double l = left[i];
+        const double magnitude = std::fabs(l);
+        peak = magnitude > peak ? magnitude : peak;
+        clipped += (l > above) | (l <= atOrBelow);
+    }
+    if (stereo) {
+        for (std::size_t i = 0; i < frames; ++i) {
+            const double r = right[i];
+            const double magnitude = std::fabs(r);
+            peak = magnitude > peak ? magnitude : peak;
+            clipped += (r > above) | (r <= atOrBelow);
+        }
+    }
+    peak_ = peak;
+    clipped_ += clipped;
+    windows_.Add(left, other, frames);
+
+    if (loudness_) {
+        loudness_->Add(left, other, frames);
+        truePeaks_[0]->Add(left, nullptr, frames);
+        if (channels_ == 2) truePeaks_[1]->Add(other, nullptr, frames);
+    }
+    frames_ += frames;
+}
+
+void StereoMeter::OnWindow(std::uint64_t startFrame, const ChannelSums& window)
+{
+    const auto correlation = windows_.GatedCorrelation(window);
+    if (correlation && (!worstCorrelation_ || *correlation < *worstCorrelation_)) {
+        worstCorrelation_ = correlation;
+        worstStartFrame_ = startFrame;
+    }
+}
+
+StereoFigures StereoMeter::Figures() const
+{
+    StereoFigures figures;
+    figures.channels = channels_;
+    figures.sampleRate = sampleRate_;
+    figures.frames = frames_;
+    const ChannelSums whole = windows_.Total();
+    figures.correlation = whole.Correlation();
+    figures.sideToMidDb = whole.SideToMidDb();
+    figures.balanceDb = whole.BalanceDb();
+    figures.monoChangeDb = whole.MonoChangeDb();
+    if (worstCorrelation_) {
+        figures.worstWindowCorrelation = worstCorrelation_;
+        figures.worstWindowStartSeconds = static_cast<double>(worstStartFrame_) / sampleRate_;
+    } else if (frames_ < windows_.WindowFrames()) {
+        // Too short for a single window: the whole signal is the window.
+        figures.worstWindowCorrelation = figures.correlation;
+        if (figures.correlation) figures.worstWindowStartSeconds = 0.0;
+    }
+    figures.samplePeak = peak_;
+    figures.clipLevel = clipLevel_;
+    figures.clippedSamples = clipped_;
+
+    if (!loudness_) return figures;
+    // libebur128 reads its states through non-const pointers only.
+    double loudness = 0.0;
+    auto* state = const_cast<ebur128_state*>(loudness_->Drained());
+    if (ebur128_loudness_global(state, &loudness) == EBUR128_SUCCESS && std::isfinite(loudness)) {
+        figures.integratedLufs = loudness;
+    }
+    // The oversampled peak is never below the samples themselves.
+    double truePeak = peak_;
+    for (const auto& worker : truePeaks_) {
+        double channelPeak = 0.0;
+        if (ebur128_true_peak(const_cast<ebur128_state*>(worker->Drained()), 0, &channelPeak) == EBUR128_SUCCESS) {
+            truePeak = std::fmax(truePeak, channelPeak);
+        }
+    }
+    figures.truePeak = truePeak;
+    return figures;
+}
+
+} // namespace sorvanta::host::analysis

@@ -1,0 +1,61 @@
+// Measures a mono or stereo signal as it streams past, block by block, in
+// memory that does not grow with its length (loudness is gated through a
+// histogram rather than a list of blocks), and gives its StereoFigures at
+// the end. Loudness and true peak are measured on threads of their own.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/analysis/correlation_windows.h"
+#include "host/analysis/loudness_worker.h"
+#include "host/analysis/stereo_figures.h"
+
+namespace sorvanta::host::analysis {
+
+class StereoMeter {
+public:
+    // `channels` 1 or 2. `integerSteps` is the full scale of an integer
+    // format (2^(bits-1)), 0 for floating point. A sample counts as clipped
+    // when it is, or would be written as, the format's largest or smallest
+    // value: for floating point, when its magnitude reaches 1. Throws
+    // std::runtime_error when the loudness meter cannot be set up (an
+    // unsupported rate). Without `loudness`, integrated loudness and true
+    // peak are left out.
+    // `alsoOnWindow`, when given, sees every correlation window too.
+    StereoMeter(int channels, int sampleRate, double integerSteps, bool loudness = true,
+                CorrelationWindows::WindowHandler alsoOnWindow = {});
+    ~StereoMeter();
+    StereoMeter(const StereoMeter&) = delete;
+    StereoMeter& operator=(const StereoMeter&) = delete;
+
+    // Samples in units of full scale; `right` is ignored for a mono signal.
+    void Add(const double* left, const double* right, std::size_t frames);
+
+    StereoFigures Figures() const;
+
+private:
+    void OnWindow(std::uint64_t startFrame, const ChannelSums& window);
+
+    int channels_;
+    int sampleRate_;
+    double clipLevel_;
+    // A sample is clipped above clipAbove_ or at or below clipAtOrBelow_.
+    double clipAbove_;
+    double clipAtOrBelow_;
+    std::uint64_t frames_ = 0;
+    CorrelationWindows::WindowHandler alsoOnWindow_;
+    CorrelationWindows windows_;
+    std::optional<double> worstCorrelation_;
+    std::uint64_t worstStartFrame_ = 0;
+    double peak_ = 0.0;
+    std::uint64_t clipped_ = 0;
+    // Integrated loudness over both channels; true peak per channel, each
+    // on its own thread, since it is by far the costliest figure.
+    std::unique_ptr<LoudnessWorker> loudness_;
+    std::vector<std::unique_ptr<LoudnessWorker>> truePeaks_;
+};
+
+} // namespace sorvanta::host::analysis

@@ -1,0 +1,82 @@
+#include "host/analysis/stereo_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/analysis/stereo_figures.h"
+
+namespace sorvanta::host::analysis {
+
+int GoniometerCell(double coordinate)
+{
+    // (coordinate + 1) / 2 of the way across; 0 lands exactly on the middle
+    // cell, which the picture centres on its axis. Within the range the
+    // position is not negative, so truncation is the floor, without a
+    // library call.
+    if (!(coordinate > -1.0)) return 0;  // also NaN
+    if (coordinate >= 1.0) return kGoniometerCells - 1;
+    return static_cast<int>((coordinate + 1.0) * (0.5 * kGoniometerCells));
+}
+
+StereoPicture::StereoPicture(int sampleRate, bool ownWindows)
+    : sampleRate_(sampleRate),
+      hits_(static_cast<std::size_t>(kGoniometerCells) * kGoniometerCells),
+      windowFrames_(CorrelationWindows::WindowFramesAt(sampleRate))
+{
+    if (ownWindows) windows_.emplace(sampleRate, [this](std::uint64_t, const ChannelSums& window) { AddWindow(window); });
+    points_.reserve(kMaxCorrelationPoints);
+}
+
+void StereoPicture::Add(const double* left, const double* right, std::size_t frames)
+{
+    const double* other = right != nullptr ? right : left;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const int column = GoniometerCell((other[i] - left[i]) * 0.5);
+        // Rows count down from the top: the mid axis is negated rather than
+        // mirrored, so that 0 stays in the middle cell.
+        const int row = GoniometerCell(-(left[i] + other[i]) * 0.5);
+        ++hits_[static_cast<std::size_t>(row) * kGoniometerCells + static_cast<std::size_t>(column)];
+    }
+    if (windows_) windows_->Add(left, other, frames);
+    frames_ += frames;
+}
+
+std::uint64_t StereoPicture::Hits(int column, int row) const
+{
+    return hits_[static_cast<std::size_t>(row) * kGoniometerCells + static_cast<std::size_t>(column)];
+}
+
+std::uint64_t StereoPicture::MostHits() const { return *std::max_element(hits_.begin(), hits_.end()); }
+
+double StereoPicture::SecondsPerPoint() const
+{
+    return static_cast<double>(windowsPerPoint_) * kCorrelationStepMs / 1000.0;
+}
+
+void StereoPicture::AddWindow(const ChannelSums& window)
+{
+    if (points_.empty() || windowsInLast_ == windowsPerPoint_) {
+        if (points_.size() == kMaxCorrelationPoints) {
+            // Halve the resolution: pairs of points become one.
+            for (std::size_t i = 0; i < points_.size() / 2; ++i) {
+                const CorrelationPoint& a = points_[2 * i];
+                const CorrelationPoint& b = points_[2 * i + 1];
+                points_[i] = {a.sum + b.sum, std::min(a.min, b.min), std::max(a.max, b.max), a.count + b.count};
+            }
+            points_.resize(points_.size() / 2);
+            windowsPerPoint_ *= 2;
+        }
+        points_.emplace_back();
+        windowsInLast_ = 0;
+    }
+    ++windowsInLast_;
+    const auto correlation = GatedCorrelation(window, windowFrames_);
+    if (!correlation) return;
+    CorrelationPoint& point = points_.back();
+    point.sum += *correlation;
+    point.min = std::min(point.min, *correlation);
+    point.max = std::max(point.max, *correlation);
+    ++point.count;
+}
+
+} // namespace sorvanta::host::analysis

@@ -1,0 +1,31 @@
+// Runs independent jobs on several threads: each job's failure is kept as
+// its message and the others carry on.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sorvanta::host {
+
+// The number of jobs to run at once when the user names none: one per core.
+unsigned DefaultJobCount();
+
+// Calls `job(i)` for every i below `count`, at most `threads` at a time,
+// each i once, in rising order of start. When a job throws, calls
+// `onFailure(i, message)` on its thread, and carries on. Returns, per job,
+// nullopt for success or the message.
+std::vector<std::optional<std::string>> RunJobs(
+    std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job,
+    const std::function<void(std::size_t, const std::string&)>& onFailure);
+
+// Where a batch writes IN: `directory`/NAME`suffix`.EXT for IN's NAME.EXT.
+std::string BatchOutputPath(const std::string& input, const std::string& directory, const std::string& suffix);
+
+// Throws UsageError when two jobs would write the same file, or one would
+// write over another's input: a batch must not lose what it works on.
+void CheckBatchTargets(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+
+} // namespace sorvanta::host

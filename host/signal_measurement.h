@@ -1,0 +1,48 @@
+// The figures, and when asked the picture, of one signal the host streams:
+// what `process` measures on both sides of the effect and `analyze`
+// measures on a file.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "host/analysis/stereo_meter.h"
+#include "host/analysis/stereo_picture.h"
+#include "host/processing_loop.h"
+#include "host/sound_file.h"
+
+namespace sorvanta::host {
+
+class SignalMeasurement {
+public:
+    // A signal of `channels` channels that is, or will be, stored in
+    // `fileFormat` (SF_FORMAT_*), whose range is what clips. Loudness and
+    // true peak only `withLoudness`.
+    SignalMeasurement(int channels, int sampleRate, int fileFormat, bool withPicture, bool withLoudness);
+
+    void Add(const double* left, const double* right, std::size_t frames);
+    // Add() as a tap for RunEffect; this object must outlive it.
+    SampleTap Tap();
+
+    analysis::StereoFigures Figures() const { return meter_.Figures(); }
+    // Null unless made with a picture.
+    const analysis::StereoPicture* Picture() const { return picture_.get(); }
+
+private:
+    // The picture first: the meter hands it the correlation windows.
+    std::unique_ptr<analysis::StereoPicture> picture_;
+    analysis::StereoMeter meter_;
+};
+
+// Reads all of `reader` (mono or stereo) into a measurement. Calls
+// `onProgress` with the frames read so far. Throws HostError.
+std::unique_ptr<SignalMeasurement> MeasureFile(SoundReader& reader, bool withPicture, bool withLoudness,
+                                               const std::function<void(std::uint64_t)>& onProgress);
+
+// Throws HostError naming the file when it has more than two channels.
+void RequireMonoOrStereo(const SoundReader& reader);
+
+// "WAV 16-bit PCM" for messages and the report.
+std::string DescribeFormat(int fileFormat);
+
+} // namespace sorvanta::host

@@ -1,0 +1,174 @@
+// The figures of signals whose figures are known in closed form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "host/analysis/stereo_meter.h"
+#include "signals.h"
+
+namespace sorvanta::test {
+namespace {
+
+using host::analysis::StereoFigures;
+using host::analysis::StereoMeter;
+
+constexpr int kRate = 48000;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+StereoFigures Measure(const StereoSignal& signal, std::size_t block = 4096, double integerSteps = 0.0)
+{
+    StereoMeter meter(2, kRate, integerSteps);
+    for (std::size_t done = 0; done < signal.left.size(); done += block) {
+        const std::size_t n = std::min(block, signal.left.size() - done);
+        meter.Add(signal.left.data() + done, signal.right.data() + done, n);
+    }
+    return meter.Figures();
+}
+
+void ExpectFigure(const std::optional<double>& actual, std::optional<double> expected, double tolerance,
+                  const char* name)
+{
+    SCOPED_TRACE(name);
+    ASSERT_EQ(actual.has_value(), expected.has_value());
+    if (!expected) return;
+    if (std::isinf(*expected)) {
+        EXPECT_EQ(*actual, *expected);
+    } else {
+        EXPECT_NEAR(*actual, *expected, tolerance);
+    }
+}
+
+struct KnownCase {
+    const char* name;
+    StereoSignal signal;
+    std::optional<double> correlation, sideToMidDb, balanceDb, monoChangeDb;
+};
+
+TEST(StereoMeter, FiguresOfSignalsKnownInClosedForm)
+{
+    const auto sine = Sine(2 * kRate, kRate, 440.0, 0.5);
+    const KnownCase cases[] = {
+        {"mono", Scaled(sine, 1.0), 1.0, -kInf, 0.0, 0.0},
+        {"anti-phase", Scaled(sine, -1.0), -1.0, kInf, 0.0, -kInf},
+        {"left only", Scaled(sine, 0.0), std::nullopt, 0.0, kInf, 10.0 * std::log10(0.5)},
+        // M = 0.75 L, S = 0.25 L; mean channel energy (1 + 0.25) / 2.
+        {"right at half", Scaled(sine, 0.5), 1.0, 20.0 * std::log10(0.25 / 0.75), 20.0 * std::log10(2.0),
+         10.0 * std::log10(0.5625 / 0.625)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StereoFigures f = Measure(c.signal);
+        ExpectFigure(f.correlation, c.correlation, 1e-12, "correlation");
+        ExpectFigure(f.sideToMidDb, c.sideToMidDb, 1e-9, "side to mid");
+        ExpectFigure(f.balanceDb, c.balanceDb, 1e-9, "balance");
+        ExpectFigure(f.monoChangeDb, c.monoChangeDb, 1e-9, "mono change");
+        EXPECT_EQ(f.frames, sine.size());
+    }
+}
+
+TEST(StereoMeter, UnrelatedChannelsLoseThreeDecibelsInMono)
+{
+    const StereoFigures f = Measure(Unrelated(4 * kRate, 0.5));
+    EXPECT_NEAR(*f.correlation, 0.0, 0.01);
+    EXPECT_NEAR(*f.monoChangeDb, -3.01, 0.05);
+    EXPECT_NEAR(*f.sideToMidDb, 0.0, 0.1);
+}
+
+TEST(StereoMeter, FiguresDoNotDependOnHowTheSignalIsCut)
+{
+    const StereoSignal signal = Unrelated(kRate + 123, 0.7);
+    const StereoFigures whole = Measure(signal, signal.left.size());
+    for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4800}}) {
+        SCOPED_TRACE(block);
+        const StereoFigures cut = Measure(signal, block);
+        EXPECT_EQ(cut.correlation, whole.correlation);
+        EXPECT_EQ(cut.worstWindowCorrelation, whole.worstWindowCorrelation);
+        EXPECT_EQ(cut.worstWindowStartSeconds, whole.worstWindowStartSeconds);
+        EXPECT_EQ(cut.sideToMidDb, whole.sideToMidDb);
+        EXPECT_EQ(cut.monoChangeDb, whole.monoChangeDb);
+        EXPECT_EQ(cut.samplePeak, whole.samplePeak);
+        EXPECT_EQ(cut.integratedLufs, whole.integratedLufs);
+        EXPECT_EQ(cut.truePeak, whole.truePeak);
+    }
+}
+
+TEST(StereoMeter, WorstWindowFindsTheAntiPhasePassageAndIgnoresAQuietTail)
+{
+    const auto sine = Sine(kRate, kRate, 440.0, 0.5);
+    StereoSignal signal = Scaled(sine, 1.0);
+    Append(signal, Scaled(sine, 1.0));
+    Append(signal, Scaled(Sine(kRate * 6 / 10, kRate, 440.0, 0.5), -1.0));  // 2.0 s .. 2.6 s
+    Append(signal, Scaled(sine, 1.0));
+    Append(signal, Unrelated(kRate, 1e-5));  // -100 dB: below the gate
+
+    const StereoFigures f = Measure(signal);
+    EXPECT_NEAR(*f.worstWindowCorrelation, -1.0, 1e-12);
+    EXPECT_NEAR(*f.worstWindowStartSeconds, 2.0, 1e-12);
+    EXPECT_GT(*f.correlation, 0.5);
+
+    // Without the passage, the noise floor must not become the worst window.
+    StereoSignal calm = Scaled(sine, 1.0);
+    Append(calm, Unrelated(kRate, 1e-5));
+    EXPECT_NEAR(*Measure(calm).worstWindowCorrelation, 1.0, 1e-9);
+}
+
+TEST(StereoMeter, ASignalShorterThanAWindowIsItsOwnWorstWindow)
+{
+    const StereoFigures f = Measure(Scaled(Sine(kRate / 10, kRate, 440.0, 0.5), -0.5));
+    EXPECT_EQ(f.worstWindowCorrelation, f.correlation);
+    EXPECT_EQ(f.worstWindowStartSeconds, 0.0);
+}
+
+TEST(StereoMeter, LoudnessAndPeaksOfTheReferenceSine)
+{
+    // A 1 kHz sine at -23 dBFS in both channels measures -23 LUFS.
+    const double amplitude = std::pow(10.0, -23.0 / 20.0);
+    const StereoFigures f = Measure(Scaled(Sine(20 * kRate, kRate, 1000.0, amplitude), 1.0));
+    ASSERT_TRUE(f.integratedLufs);
+    EXPECT_NEAR(*f.integratedLufs, -23.0, 0.1);
+    EXPECT_NEAR(f.samplePeak, amplitude, 1e-6);
+    ASSERT_TRUE(f.truePeak);
+    EXPECT_GE(*f.truePeak, f.samplePeak);
+    EXPECT_NEAR(*f.truePeak, amplitude, amplitude * 0.01);
+
+    StereoMeter without(2, kRate, 0.0, false);
+    const auto sine = Sine(kRate, kRate, 1000.0, amplitude);
+    without.Add(sine.data(), sine.data(), sine.size());
+    EXPECT_FALSE(without.Figures().integratedLufs);
+    EXPECT_FALSE(without.Figures().truePeak);
+    EXPECT_NEAR(*without.Figures().correlation, 1.0, 1e-12);
+
+    EXPECT_FALSE(Measure(Scaled(std::vector<double>(kRate, 0.0), 1.0)).integratedLufs) << "silence";
+}
+
+TEST(StereoMeter, CountsSamplesAtOrBeyondTheEndsOfTheFormatsRange)
+{
+    constexpr double kSteps = 32768.0;  // 16-bit
+    const StereoSignal signal{{0.5, 1.0, -1.25, 32766.5 / kSteps, 0.2, -32767.0 / kSteps},
+                              {-1.0, 0.3, 1.5, 32766.49 / kSteps, 32767.0 / kSteps, -32767.6 / kSteps}};
+    // Floating point: magnitude 1 and beyond.
+    EXPECT_EQ(Measure(signal).clippedSamples, 4u);
+    // 16-bit: written as 32767 or -32768 (32766.5 rounds to even, 32766).
+    EXPECT_EQ(Measure(signal, 4096, kSteps).clippedSamples, 6u);
+    EXPECT_EQ(Measure(signal).samplePeak, 1.5);
+    EXPECT_NEAR(Measure(signal, 4096, kSteps).clipLevel, 32767.0 / kSteps, 0.0);
+}
+
+TEST(StereoMeter, AMonoSignalMeasuresAsLeftEqualToRight)
+{
+    const auto sine = Sine(kRate, kRate, 440.0, 0.5);
+    StereoMeter mono(1, kRate, 1.0);
+    mono.Add(sine.data(), nullptr, sine.size());
+    const StereoFigures f = mono.Figures();
+    EXPECT_EQ(f.channels, 1);
+    EXPECT_NEAR(*f.correlation, 1.0, 1e-12);
+    EXPECT_EQ(*f.sideToMidDb, -kInf);
+    EXPECT_EQ(*f.monoChangeDb, 0.0);
+    EXPECT_TRUE(f.integratedLufs);
+}
+
+} // namespace
+} // namespace sorvanta::test

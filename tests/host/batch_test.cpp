@@ -1,0 +1,82 @@
+// `sorvanta process -o DIR IN...`: several files at once, one failure not
+// stopping the others.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "host_process.h"
+#include "sound_files.h"
+
+namespace sorvanta::test {
+namespace {
+
+constexpr int kPcm16Wav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int kFlac24 = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(Batch, ProcessesEveryFileReportsEachFailureAndExitsNonZero)
+{
+    ScratchDirectory dir;
+    WriteSound(dir.File("a.wav"), Sound{kPcm16Wav, 2, 44100, Noise(kPcm16Wav, 20000, 1)});
+    WriteSound(dir.File("b.flac"), Sound{kFlac24, 2, 48000, Noise(kFlac24, 20000, 2)});
+    WriteFile(dir.File("broken.wav"), "RIFF\x10\0\0\0WAVEjunk and more junk");
+    WriteSound(dir.File("c.wav"), Sound{kPcm16Wav, 1, 22050, Noise(kPcm16Wav, 5000, 3)});
+
+    const HostResult result =
+        RunHost({"process", "-j", "2", "-o", dir.File("out"), "--suffix", "-wide", dir.File("a.wav"),
+                 dir.File("b.flac"), dir.File("broken.wav"), dir.File("missing.wav"), dir.File("c.wav"),
+                 "--report", dir.File("r.json")});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(Contains(result.err, "sorvanta: " + dir.File("broken.wav") + ": ")) << result.err;
+    EXPECT_TRUE(Contains(result.err, "sorvanta: " + dir.File("missing.wav") + ": No such file or directory\n"));
+    EXPECT_TRUE(Contains(result.err, "sorvanta: 5 files: 3 written to " + dir.File("out") + ", 2 failed\n"))
+        << result.err;
+
+    // Each good file exactly as a single run makes it.
+    for (const auto& [input, output] : {std::pair<std::string, std::string>{"a.wav", "a-wide.wav"},
+                                        {"b.flac", "b-wide.flac"},
+                                        {"c.wav", "c-wide.wav"}}) {
+        SCOPED_TRACE(input);
+        ASSERT_EQ(RunHost({"process", "-q", dir.File(input), dir.File("single-" + output)}).exitCode, 0);
+        EXPECT_EQ(ReadFile(dir.File("out/" + output)), ReadFile(dir.File("single-" + output)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out/broken-wide.wav")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("out")), {}), 3);
+
+    const auto report = nlohmann::json::parse(ReadFile(dir.File("r.json")));
+    ASSERT_EQ(report["files"].size(), 5u);
+    EXPECT_TRUE(report["files"][0]["error"].is_null());
+    EXPECT_EQ(report["files"][2]["input"]["path"], dir.File("broken.wav"));
+    EXPECT_FALSE(report["files"][2]["error"].is_null());
+    EXPECT_EQ(report["files"][4]["output"]["path"], dir.File("out/c-wide.wav"));
+
+    const HostResult allGood = RunHost({"process", "-q", "-o", dir.File("out2"), dir.File("a.wav"), dir.File("c.wav")});
+    EXPECT_EQ(allGood.exitCode, 0);
+    EXPECT_EQ(allGood.err, "");
+}
+
+TEST(Batch, RefusesToWriteTwoInputsToOneFileOrOverAnotherInput)
+{
+    ScratchDirectory dir;
+    std::filesystem::create_directory(dir.File("x"));
+    for (const char* name : {"a.wav", "x/a.wav", "a-wide.wav"}) {
+        WriteSound(dir.File(name), Sound{kPcm16Wav, 2, 44100, Noise(kPcm16Wav, 200, 4)});
+    }
+    const auto before = dir.Snapshot();
+    const HostResult same = RunHost({"process", "-o", dir.File("out"), dir.File("a.wav"), dir.File("x/a.wav")});
+    EXPECT_EQ(same.exitCode, 2);
+    EXPECT_TRUE(Contains(same.err, "would both be written to")) << same.err;
+
+    const HostResult over = RunHost({"process", "-o", dir.Path(), "--suffix", "-wide", dir.File("a.wav"),
+                                     dir.File("a-wide.wav")});
+    EXPECT_EQ(over.exitCode, 2);
+    EXPECT_TRUE(Contains(over.err, "would be written over the input")) << over.err;
+    EXPECT_EQ(dir.Snapshot(), before);
+}
+
+} // namespace
+} // namespace sorvanta::test
