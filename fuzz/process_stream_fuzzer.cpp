@@ -36,16 +36,6 @@ constexpr std::uint32_t kMaxPull = 4096;
 // they end, then answered short, as a host with a smaller buffer would.
 constexpr std::uint32_t kMaxArray = 3 * kMaxPull + 17;
 
-// Slots of the longest delay line opened (32 MiB of samples).
-constexpr std::uint32_t kLongestLineTried = std::uint32_t{1} << 22;
-
-// Whether a line of `length` slots needs more bytes than a pointer can
-// address, so the plug-in must refuse it without trying.
-bool LineBeyondAddressSpace(std::uint32_t length)
-{
-    return std::uint64_t{length} * sizeof(double) > std::uint64_t{PTRDIFF_MAX};
-}
-
 bool SameSample(double got, double want)
 {
     return (std::isnan(got) && std::isnan(want)) || std::memcmp(&got, &want, sizeof got) == 0;
@@ -108,6 +98,23 @@ struct Request {
     }
 };
 
+// Natively the sanitizer's allocator refuses delay lines above 32 MiB
+// (sanitizer_defaults.cpp). The replay programs of the Windows build have
+// no such allocator, and a 32-bit process there can hold lines of up to
+// 2 GiB that take a second each to clear, so they skip opening those;
+// longer ones, which the plug-in refuses itself, still go through.
+bool ServedDelayLength(std::uint32_t slots)
+{
+#if defined(SORVANTA_FUZZ_REPLAY)
+    constexpr std::uint32_t kClearedQuickly = (32u << 20) / sizeof(double);
+    constexpr std::uint32_t kRefusedByThePlugin = 0x7FFFFFFFu / sizeof(double);
+    return slots <= kClearedQuickly || slots > kRefusedByThePlugin;
+#else
+    (void)slots;
+    return true;
+#endif
+}
+
 double AnyFactor(FuzzedDataProvider& data)
 {
     switch (data.ConsumeIntegralInRange(0, 3)) {
@@ -153,11 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 delay < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(delay))
                           : static_cast<std::uint64_t>(delay);
             const auto length = static_cast<std::uint32_t>(format.nSamplesPerSec * magnitude / 1000);
-            // A line that can be allocated but is huge only costs time: the
-            // plug-in and the model would each fill gigabytes with zeros for
-            // every such input. Lines too long for the address space stay,
-            // since refusing them cleanly is what is worth checking.
-            if (length > kLongestLineTried && !LineBeyondAddressSpace(length)) break;
+            if (!ServedDelayLength(length)) break;
             open = OpenStream(settings.get(), &format) == 1;
             model.reset();
             if (open) model.emplace(length);
