@@ -112,6 +112,7 @@ StereoFigures StereoMeter::Figures() const
     figures.clippedSamples = clipped_;
 
     if (!loudness_) return figures;
+    figures.loudnessMeasured = true;
     // libebur128 reads its states through non-const pointers only.
     double loudness = 0.0;
     auto* state = const_cast<ebur128_state*>(loudness_->Drained());

@@ -176,6 +176,45 @@ TEST(Process, ReportHoldsBothSidesAndThePictureIsAPng)
     EXPECT_FALSE(std::filesystem::exists(dir.File("new.wav")));
 }
 
+// Loudness and true peak cost several times the rest of a run, so the
+// summary has them only where they were asked for or measured anyway.
+TEST(Process, SummaryHasLoudnessOnlyWhereAskedFor)
+{
+    ScratchDirectory dir;
+    const auto noise = QuietNoise(kRate, 9);
+    WriteSound(dir.File("in.wav"), Stereo(noise, [](std::size_t, double l) { return l; }));
+    const struct {
+        const char* name;
+        std::vector<std::string> extra;
+        bool loudness;
+    } cases[] = {
+        {"plain", {}, false},
+        {"--loudness", {"--loudness"}, true},
+        {"--report", {"--report", dir.File("r.json")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"process", dir.File("in.wav"), dir.File("out.wav")};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        const HostResult result = RunHost(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        for (const char* label : {"phase correlation", "worst 400 ms window", "side-to-mid ratio",
+                                  "mono fold-down level change", "sample peak", "clipped samples"}) {
+            EXPECT_TRUE(Contains(result.err, label)) << label << "\n" << result.err;
+        }
+        for (const char* label : {"integrated loudness (LUFS)", "true peak (dBTP)"}) {
+            EXPECT_EQ(Contains(result.err, label), c.loudness) << label << "\n" << result.err;
+        }
+    }
+    // A quiet run's report has them too.
+    ASSERT_EQ(RunHost({"process", "-q", dir.File("in.wav"), dir.File("out.wav"), "--report", dir.File("q.json")})
+                  .exitCode,
+              0);
+    const json figures = ReadJson(dir.File("q.json"))["files"][0]["output"]["figures"];
+    EXPECT_TRUE(figures["integrated_lufs"].is_number()) << figures;
+    EXPECT_TRUE(figures["true_peak_dbtp"].is_number()) << figures;
+}
+
 TEST(Process, KeepsTheInputsTags)
 {
     ScratchDirectory dir;
