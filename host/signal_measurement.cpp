@@ -29,11 +29,14 @@ SignalMeasurement::SignalMeasurement(int channels, int sampleRate, int fileForma
       // Even the cheap figures cost about what the effect does per sample:
       // measured in line they would slow the stream they watch.
       worker_(kMeasureBufferFrames, kMeasureBuffers,
-              [this](const double* left, const double* right, std::size_t frames) {
-                  meter_.Add(left, right, frames);
-                  if (picture_) picture_->Add(left, right, frames);
-              })
+              [this](const double* left, const double* right, std::size_t frames) { Measure(left, right, frames); })
 {
+}
+
+void SignalMeasurement::Measure(const double* left, const double* right, std::size_t frames)
+{
+    meter_.Add(left, right, frames);
+    if (picture_) picture_->Add(left, right, frames);
 }
 
 void SignalMeasurement::Add(const double* left, const double* right, std::size_t frames)
@@ -56,6 +59,11 @@ const analysis::StereoPicture* SignalMeasurement::Picture() const
 SampleTap SignalMeasurement::Tap()
 {
     return [this](const double* left, const double* right, std::size_t frames) { Add(left, right, frames); };
+}
+
+SampleTap SignalMeasurement::InlineTap()
+{
+    return [this](const double* left, const double* right, std::size_t frames) { Measure(left, right, frames); };
 }
 
 namespace {

@@ -25,6 +25,9 @@ public:
     void Add(const double* left, const double* right, std::size_t frames);
     // Add() as a tap for RunEffect; this object must outlive it.
     SampleTap Tap();
+    // A tap that measures on the caller's thread, for a tap RunEffect
+    // already calls on a thread of its own (the input's).
+    SampleTap InlineTap();
 
     // Both wait for what was added to be measured; the caller adds nothing
     // meanwhile.
@@ -33,6 +36,8 @@ public:
     const analysis::StereoPicture* Picture() const;
 
 private:
+    void Measure(const double* left, const double* right, std::size_t frames);
+
     // The picture first: the meter hands it the correlation windows.
     std::unique_ptr<analysis::StereoPicture> picture_;
     analysis::StereoMeter meter_;

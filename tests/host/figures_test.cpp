@@ -215,6 +215,28 @@ TEST(Process, SummaryHasLoudnessOnlyWhereAskedFor)
     EXPECT_TRUE(figures["true_peak_dbtp"].is_number()) << figures;
 }
 
+// process measures its input as the plug-in is fed it, on a thread of its
+// own, block by block; analyze reads the file. Over several of the
+// blocks that travel between threads, and a part of one, both must see
+// every frame once and in order.
+TEST(Process, MeasuresTheInputAsAnalyzeDoes)
+{
+    ScratchDirectory dir;
+    const auto left = QuietNoise(3 * 65536 + 1234, 10);
+    const auto other = QuietNoise(left.size(), 11);
+    for (const int format : {kFloatWav, kPcm16Wav}) {
+        SCOPED_TRACE(format);
+        WriteSound(dir.File("in.wav"),
+                   Stereo(left, [&](std::size_t i, double l) { return 0.7 * l + 0.2 * other[i]; }, format));
+        ASSERT_EQ(RunHost({"process", "-q", dir.File("in.wav"), dir.File("out.wav"), "--report", dir.File("p.json")})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(RunHost({"analyze", dir.File("in.wav"), "--report", dir.File("a.json")}).exitCode, 0);
+        EXPECT_EQ(ReadJson(dir.File("p.json"))["files"][0]["input"]["figures"],
+                  ReadJson(dir.File("a.json"))["files"][0]["input"]["figures"]);
+    }
+}
+
 TEST(Process, KeepsTheInputsTags)
 {
     ScratchDirectory dir;
