@@ -11,8 +11,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/analysis/copy_bytes.h"
+
 namespace sorvanta::host {
 namespace {
+
+using analysis::CopyBytes;
 
 // Large enough to make system calls rare, small enough not to matter.
 constexpr std::size_t kBufferBytes = 1 << 20;
@@ -24,26 +28,6 @@ constexpr std::size_t kBufferBytes = 1 << 20;
 // destination lies a few bytes ahead of the source, which a buffer at an
 // arbitrary address and a file offset just past a header make likely.
 constexpr std::size_t kPageBytes = 4096;
-
-// memcpy hits the same slowness for large copies (it uses the processor's
-// string copy, as the kernel does): a destination 1 to 63 bytes ahead of
-// the source within a page copies some twenty times slower. Pieces below
-// the size at which memcpy switches to the string copy avoid it.
-constexpr std::size_t kPieceBytes = 2048;
-constexpr std::uintptr_t kAliasingBytes = 64;
-
-void CopyBytes(char* destination, const char* source, std::size_t size)
-{
-    const auto ahead = (reinterpret_cast<std::uintptr_t>(destination) - reinterpret_cast<std::uintptr_t>(source)) %
-                       kPageBytes;
-    if (ahead == 0 || ahead >= kAliasingBytes) {
-        std::memcpy(destination, source, size);
-        return;
-    }
-    for (std::size_t done = 0; done < size; done += kPieceBytes) {
-        std::memcpy(destination + done, source + done, std::min(kPieceBytes, size - done));
-    }
-}
 
 BufferedFile& Self(void* user) { return *static_cast<BufferedFile*>(user); }
 

@@ -134,6 +134,9 @@ void AddFigureOptions(CLI::App& app, Options& options)
            "draw IN and OUT (or FILE) as a PNG picture:\ngoniometer and correlation over time")
         ->option_text("FILE.png")
         ->group("Figures");
+    app.add_flag("--loudness", options.loudness,
+                 "process: also measure integrated loudness and\ntrue peak, and show them in the summary\n(several times slower)")
+        ->group("Figures");
 }
 
 void AddBatchOptions(CLI::App& app, Options& options)
@@ -226,8 +229,10 @@ std::unique_ptr<CLI::App> BuildCommandLine(Options& options, std::vector<std::st
         "only once it is complete, and may be IN itself. '-' as IN or OUT stands for\n"
         "standard input or output. Unless --quiet, process prints the figures of IN\n"
         "and OUT and warns of clipping, of input that cancels in mono and of input so\n"
-        "wide that widening narrows it. With -o, a failed file is reported and the\n"
-        "others carry on; the exit status says whether any failed.");
+        "wide that widening narrows it. Integrated loudness and true peak, slow to\n"
+        "measure, are in analyze, in --report and, with --loudness, in the summary.\n"
+        "With -o, a failed file is reported and the others carry on; the exit status\n"
+        "says whether any failed.");
     return app;
 }
 

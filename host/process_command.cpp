@@ -67,7 +67,8 @@ std::string Digest(const analysis::StereoFigures& in, const analysis::StereoFigu
 }
 
 // What to measure of both sides of the effect: the figures but loudness
-// and true peak, and the picture, cost little; those two cost much more.
+// and true peak, and the picture, cost little; those two cost several
+// times the rest of the run, so only --loudness and --report ask for them.
 struct Measuring {
     bool figures = false;
     bool loudness = false;
@@ -76,8 +77,9 @@ struct Measuring {
 
 Measuring MeasuringFor(const Options& options, bool picture)
 {
-    const bool shown = !options.quiet || options.reportPath.has_value();
-    return {shown || picture, shown, picture};
+    const bool reported = options.reportPath.has_value();
+    const bool shown = !options.quiet || reported;
+    return {shown || picture, (options.loudness && !options.quiet) || reported, picture};
 }
 
 // Widens one file, measuring it as `measuring` says. Throws HostError.
@@ -112,7 +114,7 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
                                                            measuring.picture, measuring.loudness);
         result.output = std::make_unique<SignalMeasurement>(streamChannels, output.sampleRate, output.format,
                                                             measuring.picture, measuring.loudness);
-        stream.input = result.input->Tap();
+        stream.input = result.input->InlineTap();
         stream.output = result.output->Tap();
     }
 

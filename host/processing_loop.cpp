@@ -29,7 +29,12 @@ constexpr std::size_t kBlocksInFlight = 8;
 // that the threads wake each other rarely.
 constexpr std::size_t kTransferFrames = 4 * kHostBlockFrames;
 
-enum Stage : std::size_t { kFill, kDrain, kStages };
+// Blocks go from the thread that fills them to the one that drains them
+// and back; the input's, when the input is tapped, go on from the effect
+// to a thread that measures them before they are read into again.
+enum Stage : std::size_t { kFill, kDrain, kMeasure };
+constexpr std::size_t kSourceStages = 3;
+constexpr std::size_t kSinkStages = 2;
 
 // A block of interleaved samples in a file's type.
 template <typename Stored>
@@ -37,15 +42,16 @@ struct StoredBlock {
     explicit StoredBlock(std::size_t samples) : samples(samples) {}
     std::vector<Stored> samples;
     std::size_t frames = 0;
+    std::size_t handedOut = 0;  // of the input's frames, those the plug-in was given
 };
 
-template <typename Stored>
-using Cycle = BlockCycle<StoredBlock<Stored>, kStages>;
+template <typename Stored, std::size_t Stages>
+using Cycle = BlockCycle<StoredBlock<Stored>, Stages>;
 
-template <typename Stored>
-std::unique_ptr<Cycle<Stored>> MakeCycle(int channels)
+template <typename Stored, std::size_t Stages>
+std::unique_ptr<Cycle<Stored, Stages>> MakeCycle(int channels)
 {
-    return std::make_unique<Cycle<Stored>>(kBlocksInFlight, [channels] {
+    return std::make_unique<Cycle<Stored, Stages>>(kBlocksInFlight, [channels] {
         return std::make_unique<StoredBlock<Stored>>(kTransferFrames * static_cast<std::size_t>(channels));
     });
 }
@@ -81,7 +87,10 @@ private:
 // its stored sample type; the callback hands out the frames in the
 // plug-in's pull sizes, converted and spread over the arrays of the block
 // it is handed, which for a chunk is a window into the host's arrays, not
-// the host's block.
+// the host's block. With a tap, a third thread converts the frames handed
+// out once more and measures them: the same conversion gives the same
+// samples, and the effect's thread neither waits for the tap nor copies
+// for it.
 template <typename Stored>
 class FileSource {
 public:
@@ -89,7 +98,8 @@ public:
         : reader_(reader),
           tap_(tap),
           channels_(reader.Format().channels),
-          cycle_(MakeCycle<Stored>(channels_)),
+          cycle_(MakeCycle<Stored, kSourceStages>(channels_)),
+          measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
           worker_([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
     {
     }
@@ -108,6 +118,21 @@ public:
         if (failure_) std::rethrow_exception(failure_);
     }
 
+    // Waits until the tap has seen every frame handed out. Throws what it
+    // threw.
+    void FinishTap()
+    {
+        if (!measurer_) return;
+        if (current_ != nullptr) {
+            current_->handedOut = next_;
+            cycle_->Pass(kDrain, current_);
+            current_ = nullptr;
+        }
+        cycle_->CloseAfter(kDrain);
+        measurer_->Join();
+        if (tapFailure_) std::rethrow_exception(tapFailure_);
+    }
+
 private:
     void ReadAll() noexcept
     {
@@ -124,12 +149,38 @@ private:
         cycle_->CloseAfter(kFill);
     }
 
+    void MeasureAll() noexcept
+    {
+        try {
+            std::vector<double> left(kTransferFrames);
+            std::vector<double> right(channels_ == 2 ? kTransferFrames : 0);
+            double* rightOrNull = channels_ == 2 ? right.data() : nullptr;
+            while (StoredBlock<Stored>* block = cycle_->Take(kMeasure)) {
+                Deinterleave(block->samples.data(), block->handedOut, channels_, reader_.ToUnitScale(), left.data(),
+                             rightOrNull);
+                tap_(left.data(), rightOrNull, block->handedOut);
+                cycle_->Pass(kMeasure, block);
+            }
+        } catch (...) {
+            tapFailure_ = std::current_exception();
+            cycle_->Cancel();
+        }
+    }
+
+    // Hands a block the plug-in has had all of to the measuring stage, or
+    // without a tap straight back to the reader.
+    void Done(StoredBlock<Stored>* block)
+    {
+        block->handedOut = block->frames;
+        cycle_->Pass(measurer_ ? kDrain : kMeasure, block);
+    }
+
     std::uint32_t Fill(SampleBlock& block) noexcept
     {
         std::uint32_t filled = 0;
         while (filled < block.count && !ended_) {
             if (current_ == nullptr || next_ == current_->frames) {
-                if (current_ != nullptr) cycle_->Pass(kDrain, current_);
+                if (current_ != nullptr) Done(current_);
                 current_ = cycle_->Take(kDrain);
                 next_ = 0;
                 if (current_ == nullptr) {
@@ -141,7 +192,6 @@ private:
             double* right = block.right != nullptr ? block.right + filled : nullptr;
             Deinterleave(current_->samples.data() + next_ * static_cast<std::size_t>(channels_), take, channels_,
                          reader_.ToUnitScale(), block.left + filled, right);
-            if (tap_) tap_(block.left + filled, right, take);
             next_ += take;
             filled += static_cast<std::uint32_t>(take);
         }
@@ -149,14 +199,17 @@ private:
     }
 
     SoundReader& reader_;
-    const SampleTap& tap_;  // called on the effect's thread
+    const SampleTap& tap_;  // called on the measuring thread
     const int channels_;
-    std::exception_ptr failure_;  // set by the thread before it closes the cycle
-    std::unique_ptr<Cycle<Stored>> cycle_;
+    std::exception_ptr failure_;     // set by the reader before it closes the cycle
+    std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
+    std::unique_ptr<Cycle<Stored, kSourceStages>> cycle_;
     StoredBlock<Stored>* current_ = nullptr;
     std::size_t next_ = 0;  // the first frame of current_ not handed out yet
     bool ended_ = false;
-    Worker worker_;  // last: started once everything it uses exists
+    // Last: started once everything they use exists.
+    std::unique_ptr<Worker> measurer_;
+    Worker worker_;
 };
 
 // Triangular noise of one step either side of an integer file's steps,
@@ -193,7 +246,7 @@ public:
     FileSink(SoundWriter& writer, int channels, bool dither)
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
-          cycle_(MakeCycle<Stored>(channels)),
+          cycle_(MakeCycle<Stored, kSinkStages>(channels)),
           worker_([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
     {
         if constexpr (std::is_integral_v<Stored>) {
@@ -267,7 +320,7 @@ private:
     std::optional<Dither> dither_;
     std::uint64_t nonFinite_ = 0;
     std::exception_ptr failure_;  // set by the thread before it cancels the cycle
-    std::unique_ptr<Cycle<Stored>> cycle_;
+    std::unique_ptr<Cycle<Stored, kSinkStages>> cycle_;
     StoredBlock<Stored>* current_ = nullptr;  // being filled, not yet handed over
     Worker worker_;  // last: started once everything it uses exists
 };
@@ -313,6 +366,7 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
         if (processed < kHostBlockFrames) break;
     }
     sink.Finish();
+    source.FinishTap();
     result.nonFiniteSamples = sink.NonFinite();
     return result;
 }

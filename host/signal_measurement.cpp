@@ -8,6 +8,14 @@
 #include "host/sample_encoding.h"
 
 namespace sorvanta::host {
+namespace {
+
+// The blocks the stream's taps are handed; enough of them that the
+// measuring thread can fall behind for a while without stalling it.
+constexpr std::size_t kMeasureBufferFrames = 16384;
+constexpr std::size_t kMeasureBuffers = 8;
+
+} // namespace
 
 SignalMeasurement::SignalMeasurement(int channels, int sampleRate, int fileFormat, bool withPicture,
                                      bool withLoudness)
@@ -17,19 +25,45 @@ SignalMeasurement::SignalMeasurement(int channels, int sampleRate, int fileForma
                             [picture = picture_.get()](std::uint64_t, const analysis::ChannelSums& window) {
                                 picture->AddWindow(window);
                             })
-                      : analysis::CorrelationWindows::WindowHandler())
+                      : analysis::CorrelationWindows::WindowHandler()),
+      // Even the cheap figures cost about what the effect does per sample:
+      // measured in line they would slow the stream they watch.
+      worker_(kMeasureBufferFrames, kMeasureBuffers,
+              [this](const double* left, const double* right, std::size_t frames) { Measure(left, right, frames); })
 {
 }
 
-void SignalMeasurement::Add(const double* left, const double* right, std::size_t frames)
+void SignalMeasurement::Measure(const double* left, const double* right, std::size_t frames)
 {
     meter_.Add(left, right, frames);
     if (picture_) picture_->Add(left, right, frames);
 }
 
+void SignalMeasurement::Add(const double* left, const double* right, std::size_t frames)
+{
+    worker_.Add(left, right, frames);
+}
+
+analysis::StereoFigures SignalMeasurement::Figures() const
+{
+    worker_.Drain();
+    return meter_.Figures();
+}
+
+const analysis::StereoPicture* SignalMeasurement::Picture() const
+{
+    worker_.Drain();
+    return picture_.get();
+}
+
 SampleTap SignalMeasurement::Tap()
 {
     return [this](const double* left, const double* right, std::size_t frames) { Add(left, right, frames); };
+}
+
+SampleTap SignalMeasurement::InlineTap()
+{
+    return [this](const double* left, const double* right, std::size_t frames) { Measure(left, right, frames); };
 }
 
 namespace {

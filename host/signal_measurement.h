@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "host/analysis/block_worker.h"
 #include "host/analysis/stereo_meter.h"
 #include "host/analysis/stereo_picture.h"
 #include "host/processing_loop.h"
@@ -20,18 +21,27 @@ public:
     // true peak only `withLoudness`.
     SignalMeasurement(int channels, int sampleRate, int fileFormat, bool withPicture, bool withLoudness);
 
+    // Measured on a thread of its own: the caller only copies the samples.
     void Add(const double* left, const double* right, std::size_t frames);
     // Add() as a tap for RunEffect; this object must outlive it.
     SampleTap Tap();
+    // A tap that measures on the caller's thread, for a tap RunEffect
+    // already calls on a thread of its own (the input's).
+    SampleTap InlineTap();
 
-    analysis::StereoFigures Figures() const { return meter_.Figures(); }
+    // Both wait for what was added to be measured; the caller adds nothing
+    // meanwhile.
+    analysis::StereoFigures Figures() const;
     // Null unless made with a picture.
-    const analysis::StereoPicture* Picture() const { return picture_.get(); }
+    const analysis::StereoPicture* Picture() const;
 
 private:
+    void Measure(const double* left, const double* right, std::size_t frames);
+
     // The picture first: the meter hands it the correlation windows.
     std::unique_ptr<analysis::StereoPicture> picture_;
     analysis::StereoMeter meter_;
+    analysis::BlockWorker worker_;  // last: its thread uses the rest
 };
 
 // Reads all of `reader` (mono or stereo) into a measurement. Calls

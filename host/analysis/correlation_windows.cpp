@@ -39,7 +39,11 @@ void CorrelationWindows::Add(const double* left, const double* right, std::size_
     std::size_t i = 0;
     while (i < frames) {
         const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(frames - i, stepFrames_ - inCurrent_));
-        for (std::size_t end = i + run; i < end; ++i) current_.Add(left[i], other[i]);
+        // Summed in a local: through the member, the compiler would store
+        // every sum each frame in case the samples alias it.
+        ChannelSums sums = current_;
+        for (std::size_t end = i + run; i < end; ++i) sums.Add(left[i], other[i]);
+        current_ = sums;
         inCurrent_ += run;
         if (inCurrent_ == stepFrames_) CloseStep();
     }

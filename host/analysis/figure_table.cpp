@@ -39,11 +39,12 @@ const std::vector<FigureRow>& FigureRows()
         {"mono_change_db", "mono fold-down level change", "dB", 2, true,
          [](const StereoFigures& f) { return f.monoChangeDb; }},
         {"sample_peak_dbfs", "sample peak", "dBFS", 2, true, [](const StereoFigures& f) { return Db(f.samplePeak); }},
-        {"clipped_samples", "clipped samples", "", 0, false,
+        {"clipped_samples", "clipped samples", "", 0, true,
          [](const StereoFigures& f) { return std::optional<double>(static_cast<double>(f.clippedSamples)); }},
         {"integrated_lufs", "integrated loudness", "LUFS", 1, true,
-         [](const StereoFigures& f) { return f.integratedLufs; }},
-        {"true_peak_dbtp", "true peak", "dBTP", 2, false, [](const StereoFigures& f) { return f.truePeak ? Db(*f.truePeak) : std::nullopt; }},
+         [](const StereoFigures& f) { return f.integratedLufs; }, true},
+        {"true_peak_dbtp", "true peak", "dBTP", 2, true,
+         [](const StereoFigures& f) { return f.truePeak ? Db(*f.truePeak) : std::nullopt; }, true},
     };
     return rows;
 }
@@ -80,7 +81,7 @@ std::string CompareFigures(const StereoFigures& input, const StereoFigures& outp
     std::string text = Padded("", kLabelWidth, false) + Padded("input", kColumnWidth, true) +
                        Padded("output", kColumnWidth, true) + "\n";
     for (const auto& row : FigureRows()) {
-        if (!row.inSummary) continue;
+        if (!row.inSummary || (row.fromLoudness && !(input.loudnessMeasured && output.loudnessMeasured))) continue;
         text += Padded(LabelWithUnit(row), kLabelWidth, false) + Padded(FormatFigure(row, input), kColumnWidth, true) +
                 Padded(FormatFigure(row, output), kColumnWidth, true) + "\n";
     }

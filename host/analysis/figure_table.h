@@ -17,6 +17,9 @@ struct FigureRow {
     int decimals;       // 0: a count
     bool inSummary;     // shown in process's before/after summary
     std::optional<double> (*value)(const StereoFigures&);
+    // Integrated loudness and true peak: in the summary only where they
+    // were measured (StereoFigures::loudnessMeasured).
+    bool fromLoudness = false;
 };
 
 const std::vector<FigureRow>& FigureRows();

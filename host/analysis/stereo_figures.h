@@ -38,6 +38,7 @@ struct StereoFigures {
     double clipLevel = 1.0;            // linear: the format's largest value
     std::uint64_t clippedSamples = 0;  // samples whose magnitude reaches clipLevel
     // Measured only when asked for (they cost far more than the rest):
+    bool loudnessMeasured = false;
     std::optional<double> integratedLufs;  // LUFS; nullopt also below the absolute gate
     std::optional<double> truePeak;        // linear, full scale 1.0
 

@@ -147,8 +147,10 @@ TEST(StereoMeter, LoudnessAndPeaksOfTheReferenceSine)
 TEST(StereoMeter, CountsSamplesAtOrBeyondTheEndsOfTheFormatsRange)
 {
     constexpr double kSteps = 32768.0;  // 16-bit
-    const StereoSignal signal{{0.5, 1.0, -1.25, 32766.5 / kSteps, 0.2, -32767.0 / kSteps},
-                              {-1.0, 0.3, 1.5, 32766.49 / kSteps, 32767.0 / kSteps, -32767.6 / kSteps}};
+    // A NaN is neither clipped nor a peak, at the start and at the end.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const StereoSignal signal{{nan, 0.5, 1.0, -1.25, 32766.5 / kSteps, 0.2, -32767.0 / kSteps},
+                              {-1.0, 0.3, 1.5, 32766.49 / kSteps, 32767.0 / kSteps, -32767.6 / kSteps, nan}};
     // Floating point: magnitude 1 and beyond.
     EXPECT_EQ(Measure(signal).clippedSamples, 4u);
     // 16-bit: written as 32767 or -32768 (32766.5 rounds to even, 32766).

@@ -176,6 +176,67 @@ TEST(Process, ReportHoldsBothSidesAndThePictureIsAPng)
     EXPECT_FALSE(std::filesystem::exists(dir.File("new.wav")));
 }
 
+// Loudness and true peak cost several times the rest of a run, so the
+// summary has them only where they were asked for or measured anyway.
+TEST(Process, SummaryHasLoudnessOnlyWhereAskedFor)
+{
+    ScratchDirectory dir;
+    const auto noise = QuietNoise(kRate, 9);
+    WriteSound(dir.File("in.wav"), Stereo(noise, [](std::size_t, double l) { return l; }));
+    const struct {
+        const char* name;
+        std::vector<std::string> extra;
+        bool loudness;
+    } cases[] = {
+        {"plain", {}, false},
+        {"--loudness", {"--loudness"}, true},
+        {"--report", {"--report", dir.File("r.json")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments{"process", dir.File("in.wav"), dir.File("out.wav")};
+        arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+        const HostResult result = RunHost(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        for (const char* label : {"phase correlation", "worst 400 ms window", "side-to-mid ratio",
+                                  "mono fold-down level change", "sample peak", "clipped samples"}) {
+            EXPECT_TRUE(Contains(result.err, label)) << label << "\n" << result.err;
+        }
+        for (const char* label : {"integrated loudness (LUFS)", "true peak (dBTP)"}) {
+            EXPECT_EQ(Contains(result.err, label), c.loudness) << label << "\n" << result.err;
+        }
+    }
+    // A quiet run's report has them too.
+    ASSERT_EQ(RunHost({"process", "-q", dir.File("in.wav"), dir.File("out.wav"), "--report", dir.File("q.json")})
+                  .exitCode,
+              0);
+    const json figures = ReadJson(dir.File("q.json"))["files"][0]["output"]["figures"];
+    EXPECT_TRUE(figures["integrated_lufs"].is_number()) << figures;
+    EXPECT_TRUE(figures["true_peak_dbtp"].is_number()) << figures;
+}
+
+// process measures its input as the plug-in is fed it, on a thread of its
+// own, block by block; analyze reads the file. Over several of the
+// blocks that travel between threads, and a part of one, both must see
+// every frame once and in order.
+TEST(Process, MeasuresTheInputAsAnalyzeDoes)
+{
+    ScratchDirectory dir;
+    const auto left = QuietNoise(3 * 65536 + 1234, 10);
+    const auto other = QuietNoise(left.size(), 11);
+    for (const int format : {kFloatWav, kPcm16Wav}) {
+        SCOPED_TRACE(format);
+        WriteSound(dir.File("in.wav"),
+                   Stereo(left, [&](std::size_t i, double l) { return 0.7 * l + 0.2 * other[i]; }, format));
+        ASSERT_EQ(RunHost({"process", "-q", dir.File("in.wav"), dir.File("out.wav"), "--report", dir.File("p.json")})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(RunHost({"analyze", dir.File("in.wav"), "--report", dir.File("a.json")}).exitCode, 0);
+        EXPECT_EQ(ReadJson(dir.File("p.json"))["files"][0]["input"]["figures"],
+                  ReadJson(dir.File("a.json"))["files"][0]["input"]["figures"]);
+    }
+}
+
 TEST(Process, KeepsTheInputsTags)
 {
     ScratchDirectory dir;
