@@ -146,9 +146,9 @@ SORVANTA_API int SORVANTA_CALL PlugInInfo(PlugInInfoRecord *info);
  *              file; the native build takes it as an ordinary path.
  *   node       InitializeXml and SavePresetXml: one child of the node per
  *              parameter, named after it, whose attribute "Value" holds the
- *              signed decimal text, read back as atoi reads it. Saving appends missing children at the
- *              tail and adds a missing "Value", and leaves every other child
- *              and attribute alone. Children the plug-in adds carry the
+ *              signed decimal text, read back as atoi reads it. Saving
+ *              appends missing children at the tail and adds a missing
+ *              "Value", and leaves every other child and attribute alone. Children the plug-in adds carry the
  *              plug-in's destructor: destroy the tree before unloading it.
  *
  * Names match without regard to ASCII letter case, and the first match
@@ -208,24 +208,33 @@ SORVANTA_API int SORVANTA_CALL SavePreset(const char *iniFile, const char *secti
 SORVANTA_API int SORVANTA_CALL SavePresetXml(struct XmlNode *node, const EffectSettings *settings);
 
 /* Creates a record holding the four parameters of source and no stream.
- * Allocates. Returns 1; 0 and a null *copy when memory runs out. */
+ * Host thread, outside processing of the copy (the source may be
+ * streaming: it is only read, each field whole). Allocates. Returns 1; 0
+ * and a null *copy when memory runs out. */
 SORVANTA_API int SORVANTA_CALL CopySettings(EffectSettings **copy, const EffectSettings *source);
 
 /* Destroys a record, releasing its delay line and, if a stream is still
- * open, its work block. Null is accepted. Frees; no defined result. */
+ * open, its work block. Null is accepted. Host thread, never while any
+ * other call or a settings window works on the record. Frees; no defined
+ * result. */
 SORVANTA_API int SORVANTA_CALL Free(EffectSettings *settings);
 
 /* Stores the host's input function and its data; the next pull uses them.
- * May be called while a stream is open. No allocation. Returns 1. */
+ * Host thread; may be called while a stream is open, but not during a
+ * ProcessStream call on the record. No allocation. Returns 1. */
 SORVANTA_API int SORVANTA_CALL SetStreamCallBack(StreamCallback callback, void *callbackData,
                                                  EffectSettings *settings);
 
 /* Opens (or reopens) a stream for a wave format, sizing the delay line from
- * the sample rate and the current Delay. Allocates. Returns 1, or 0 with the
- * stream closed when the delay line or the work block cannot be allocated. */
+ * the sample rate and the current Delay. Host thread, never during
+ * ProcessStream or CloseStream on the record. Allocates. Returns 1, or 0
+ * with the stream closed when the delay line or the work block cannot be
+ * allocated. */
 SORVANTA_API int SORVANTA_CALL OpenStream(EffectSettings *settings, const struct tWAVEFORMATEX *format);
 
-/* Closes the stream and releases its work block. Frees. Returns 1. */
+/* Closes the stream and releases its work block. Host thread, never
+ * during ProcessStream or OpenStream on the record. Frees; no allocation.
+ * Returns 1. */
 SORVANTA_API int SORVANTA_CALL CloseStream(EffectSettings *settings);
 
 /* Pulls block->count samples through the callback, at most 4096 per pull,
