@@ -73,31 +73,29 @@ std::uint64_t CountedFinite(__m128i finiteCounts)
     return lanes[0] + lanes[1];
 }
 
-std::size_t InterleavePairs(std::size_t frames, const double* left, const double* right, const IntegerQuantiser& q,
-                            short* out, std::uint64_t& nonFinite)
+// Two interleaved frames, as 32-bit integers in one register, stored in the
+// file's sample width.
+void StoreFrames(__m128i frames, short* out) noexcept
 {
-    const StereoQuantiser quantiser(q);
-    __m128i finiteCounts = _mm_setzero_si128();
-    std::size_t i = 0;
-    for (; i + 2 <= frames; i += 2) {
-        const __m128i frame = _mm_unpacklo_epi32(quantiser.Quantise(left + i, finiteCounts),
-                                                 quantiser.Quantise(right + i, finiteCounts));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(frame, frame));
-    }
-    nonFinite += 2 * i - CountedFinite(finiteCounts);
-    return i;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(frames, frames));
 }
 
+void StoreFrames(__m128i frames, int* out) noexcept
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), frames);
+}
+
+template <typename Sample>
 std::size_t InterleavePairs(std::size_t frames, const double* left, const double* right, const IntegerQuantiser& q,
-                            int* out, std::uint64_t& nonFinite)
+                            Sample* out, std::uint64_t& nonFinite)
 {
     const StereoQuantiser quantiser(q);
     __m128i finiteCounts = _mm_setzero_si128();
     std::size_t i = 0;
     for (; i + 2 <= frames; i += 2) {
-        const __m128i frame = _mm_unpacklo_epi32(quantiser.Quantise(left + i, finiteCounts),
-                                                 quantiser.Quantise(right + i, finiteCounts));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), frame);
+        StoreFrames(_mm_unpacklo_epi32(quantiser.Quantise(left + i, finiteCounts),
+                                       quantiser.Quantise(right + i, finiteCounts)),
+                    out + 2 * i);
     }
     nonFinite += 2 * i - CountedFinite(finiteCounts);
     return i;
