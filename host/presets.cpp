@@ -9,6 +9,7 @@
 
 #include "host/host_error.h"
 #include "host/ini_text.h"
+#include "host/temporary_file.h"
 #include "host/text_file.h"
 #include "host/xml_tree_file.h"
 #include "nodes/node_tree.h"
@@ -115,7 +116,7 @@ class ScratchDirectory {
 public:
     ScratchDirectory()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sorvanta-preset-XXXXXX").string();
+        std::string pattern = TemporaryDirectory() + "/sorvanta-preset-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) throw HostError(pattern, "cannot create a scratch directory");
         path_ = pattern;
     }

@@ -132,12 +132,9 @@ void StagedOutput::StageBeside()
         if (!LacksUnnamedFiles(errno)) throw HostError(name_, Failure("cannot create"));
     }
 
-    // A short name, so that any OUT the file system accepts can be staged.
-    std::string pattern = directory + "/.sorvanta-XXXXXX";
     const SignalBlock block;
-    fd_ = UniqueFd(::mkostemp(pattern.data(), O_CLOEXEC));
+    fd_ = CreateNamedTemporary(directory, namedTemporary_);
     if (!fd_.Valid()) throw HostError(name_, Failure("cannot create"));
-    namedTemporary_ = pattern;
     ArmInterruptCleanup(namedTemporary_);
 }
 

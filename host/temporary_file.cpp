@@ -28,10 +28,18 @@ UniqueFd CreateUnnamedFile(const std::string& directory)
 {
     UniqueFd fd = OpenUnnamedFile(directory);
     if (fd.Valid() || !LacksUnnamedFiles(errno)) return fd;
-    std::string pattern = (directory.empty() ? std::string(".") : directory) + "/.sorvanta-XXXXXX";
-    UniqueFd named(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (named.Valid()) ::unlink(pattern.c_str());
+    std::string name;
+    UniqueFd named = CreateNamedTemporary(directory, name);
+    if (named.Valid()) ::unlink(name.c_str());
     return named;
+}
+
+UniqueFd CreateNamedTemporary(const std::string& directory, std::string& name)
+{
+    std::string pattern = (directory.empty() ? std::string(".") : directory) + "/.sorvanta-XXXXXX";
+    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (fd.Valid()) name = pattern;
+    return fd;
 }
 
 std::string TemporaryDirectory()
