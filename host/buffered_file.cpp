@@ -144,8 +144,6 @@ bool BufferedFile::Flush()
 
 bool BufferedFile::WriteAt(off_t offset, const char* data, std::size_t size)
 {
-    const off_t start = offset;
-    const std::size_t total = size;
     while (size > 0) {
         const ssize_t put = ::pwrite(fd_, data, size, offset);
         if (put < 0 && errno == EINTR) continue;
@@ -158,12 +156,6 @@ bool BufferedFile::WriteAt(off_t offset, const char* data, std::size_t size)
         size -= static_cast<std::size_t>(put);
         offset += put;
     }
-    // Starts writing the range out now, on this thread, without waiting.
-    // Otherwise the file system does it all at once when the finished file
-    // is renamed over an existing one (ext4 forces the allocation then),
-    // which on a long file stalls the end of the run for tens of
-    // milliseconds.
-    ::sync_file_range(fd_, start, static_cast<off_t>(total), SYNC_FILE_RANGE_WRITE);
     return true;
 }
 

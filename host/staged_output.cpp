@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -33,6 +34,26 @@ std::string DirectoryOf(const std::string& path)
 }
 
 std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Puts the complete file named `temporary` where `target` is, or throws
+// HostError naming `name`. An existing target trades names with the file
+// and is then removed, rather than renamed over: a rename over a file
+// makes ext4 allocate and start writing the whole new file, and free the
+// old one's blocks, inside the call (40-50 ms on ten minutes of audio),
+// where trading names leaves the new file to be written out as any other
+// write is. The file reaches the disk when the system writes it back, as
+// cp's copy does; sync makes it durable.
+void PutInPlace(const std::string& temporary, const std::string& target, bool targetExists, const std::string& name)
+{
+    if (targetExists && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        if (::unlink(temporary.c_str()) == 0) return;
+        // What now stood at OUT was no longer a file (a directory, say):
+        // it goes back, and the rename below reports why it cannot go.
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+    }
+    // No target, or a file system that cannot trade names.
+    if (::rename(temporary.c_str(), target.c_str()) != 0) throw HostError(name, Failure("cannot create"));
+}
 
 // Follows symbolic links to the file they name, which need not exist yet
 // (writing through a dangling link creates its target, as the shell's >
@@ -181,7 +202,7 @@ void StagedOutput::CommitReplacement()
         return;
     }
     if (fd_.Close() != 0) throw HostError(name_, Failure("write failed"));
-    if (::rename(namedTemporary_.c_str(), path_.c_str()) != 0) throw HostError(name_, Failure("cannot create"));
+    PutInPlace(namedTemporary_, path_, existing_.has_value(), name_);
     DisarmInterruptCleanup(namedTemporary_);
 }
 
@@ -193,8 +214,8 @@ void StagedOutput::LinkInPlace()
         if (errno != EEXIST) throw HostError(name_, Failure("cannot create"));
     }
     // A link cannot replace a file: the complete file gets a short-lived
-    // name and is renamed over OUT, with the interrupting signals held
-    // back so that the name cannot outlive the run.
+    // name and takes OUT's place, with the interrupting signals held back
+    // so that the name cannot outlive the run.
     const SignalBlock block;
     const std::string directory = DirectoryOf(path_);
     std::string temporary;
@@ -203,11 +224,11 @@ void StagedOutput::LinkInPlace()
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
         if (errno != EEXIST || attempt == 100) throw HostError(name_, Failure("cannot create"));
     }
-    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
-        const int error = errno;
+    try {
+        PutInPlace(temporary, path_, existing_.has_value(), name_);
+    } catch (...) {
         ::unlink(temporary.c_str());
-        errno = error;
-        throw HostError(name_, Failure("cannot create"));
+        throw;
     }
 }
 
