@@ -35,7 +35,7 @@ public:
     {
         std::unique_lock<std::mutex> lock(mutex_);
         Ring& ring = waiting_[stage];
-        changed_.wait(lock, [&] { return cancelled_ || !ring.Empty() || closed_[stage]; });
+        arrived_[stage].wait(lock, [&] { return cancelled_ || !ring.Empty() || closed_[stage]; });
         if (cancelled_ || ring.Empty()) return nullptr;
         return ring.Pop();
     }
@@ -43,25 +43,33 @@ public:
     // Hands `item` on to the stage after `stage`.
     void Pass(std::size_t stage, Item* item)
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        waiting_[(stage + 1) % Stages].Push(item);
-        changed_.notify_all();
+        const std::size_t next = (stage + 1) % Stages;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            waiting_[next].Push(item);
+        }
+        arrived_[next].notify_one();
     }
 
     // Nothing more will reach the stage after `stage`.
     void CloseAfter(std::size_t stage)
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        closed_[(stage + 1) % Stages] = true;
-        changed_.notify_all();
+        const std::size_t next = (stage + 1) % Stages;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            closed_[next] = true;
+        }
+        arrived_[next].notify_all();
     }
 
     // A stage gives up: every wait ends with null.
     void Cancel()
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        cancelled_ = true;
-        changed_.notify_all();
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            cancelled_ = true;
+        }
+        for (auto& arrived : arrived_) arrived.notify_all();
     }
 
 private:
@@ -92,7 +100,9 @@ private:
 
     std::vector<std::unique_ptr<Item>> pool_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // One a stage: each stage has one thread, and only it needs waking
+    // when an item reaches it.
+    std::array<std::condition_variable, Stages> arrived_;
     std::array<Ring, Stages> waiting_;
     std::array<bool, Stages> closed_{};
     bool cancelled_ = false;
