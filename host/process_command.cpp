@@ -115,7 +115,7 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         result.output = std::make_unique<SignalMeasurement>(streamChannels, output.sampleRate, output.format,
                                                             measuring.picture, measuring.loudness);
         stream.input = result.input->InlineTap();
-        stream.output = result.output->Tap();
+        stream.output = result.output->InlineTap();
     }
 
     // Declared in this order so that an error closes the writer before the

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "host/analysis/copy_bytes.h"
 #include "host/block_cycle.h"
 #include "host/host_error.h"
 #include "host/sample_conversion.h"
@@ -18,23 +19,26 @@
 namespace sorvanta::host {
 namespace {
 
+using analysis::CopyPastCache;
+using analysis::FinishCopyPastCache;
+
 // Reading and writing each take about as long as the effect on a long
 // file, so each has a thread of its own and the three overlap; the
 // effect's thread is the caller's, the only one that calls the plug-in.
-// Between threads blocks travel in the files' own sample types, the
-// smallest form they have: moving data between processor cores costs more
-// than converting it where it is already in the cache.
+// The input travels in the file's own sample type, the smallest form it
+// has, and is converted where the plug-in's pull needs it; the output
+// travels once, in doubles, to the threads that measure and write it, and
+// is converted on the writing thread.
 constexpr std::size_t kBlocksInFlight = 8;
 // Frames per block between threads: several of the plug-in's blocks, so
 // that the threads wake each other rarely.
 constexpr std::size_t kTransferFrames = 4 * kHostBlockFrames;
 
-// Blocks go from the thread that fills them to the one that drains them
-// and back; the input's, when the input is tapped, go on from the effect
-// to a thread that measures them before they are read into again.
+// The input's blocks go from the reading thread to the effect's and back;
+// when the input is tapped, they go on from the effect to a thread that
+// measures them before they are read into again.
 enum Stage : std::size_t { kFill, kDrain, kMeasure };
 constexpr std::size_t kSourceStages = 3;
-constexpr std::size_t kSinkStages = 2;
 
 // A block of interleaved samples in a file's type.
 template <typename Stored>
@@ -152,13 +156,20 @@ private:
     void MeasureAll() noexcept
     {
         try {
-            std::vector<double> left(kTransferFrames);
-            std::vector<double> right(channels_ == 2 ? kTransferFrames : 0);
+            // Converted a cache-sized piece at a time, so that the tap reads
+            // what was just written rather than fetching it back from memory.
+            constexpr std::size_t kPieceFrames = 2048;
+            std::vector<double> left(kPieceFrames);
+            std::vector<double> right(channels_ == 2 ? kPieceFrames : 0);
             double* rightOrNull = channels_ == 2 ? right.data() : nullptr;
+            const auto channels = static_cast<std::size_t>(channels_);
             while (StoredBlock<Stored>* block = cycle_->Take(kMeasure)) {
-                Deinterleave(block->samples.data(), block->handedOut, channels_, reader_.ToUnitScale(), left.data(),
-                             rightOrNull);
-                tap_(left.data(), rightOrNull, block->handedOut);
+                for (std::size_t done = 0; done < block->handedOut; done += kPieceFrames) {
+                    const std::size_t piece = std::min(kPieceFrames, block->handedOut - done);
+                    Deinterleave(block->samples.data() + done * channels, piece, channels_, reader_.ToUnitScale(),
+                                 left.data(), rightOrNull);
+                    tap_(left.data(), rightOrNull, piece);
+                }
                 cycle_->Pass(kMeasure, block);
             }
         } catch (...) {
@@ -238,15 +249,36 @@ private:
     std::mt19937_64 noise_{kSeed};
 };
 
-// Turns each block the plug-in returns into the output file's type, and
-// writes it on a thread of its own.
+// The output's side: each block the plug-in returns is copied into one of
+// a few blocks of doubles that go round from the effect's thread to the
+// measuring thread, when the output is tapped, and on to the writing
+// thread, which converts them to the file's type and writes them. The
+// copy is one pass of streaming stores, shared by both; converting, and
+// a copy for the tap of its own, each cost the effect's thread about what
+// the effect does. The plug-in does not write into these blocks itself:
+// its stores would first fetch every line back from the cores that read
+// it last, which costs more than the copy.
+struct OutputBlock {
+    explicit OutputBlock(bool stereo) : left(kHostBlockFrames), right(stereo ? kHostBlockFrames : 0) {}
+    std::vector<double> left, right;
+    std::size_t frames = 0;
+};
+
+enum SinkStage : std::size_t { kProcess, kMeasureOutput, kWrite };
+constexpr std::size_t kSinkStages = 3;
+using SinkCycle = BlockCycle<OutputBlock, kSinkStages>;
+
 template <typename Stored>
 class FileSink {
 public:
-    FileSink(SoundWriter& writer, int channels, bool dither)
+    FileSink(SoundWriter& writer, int channels, bool dither, const SampleTap& tap)
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
-          cycle_(MakeCycle<Stored, kSinkStages>(channels)),
+          tap_(tap),
+          stored_(kHostBlockFrames * channels_),
+          cycle_(std::make_unique<SinkCycle>(kBlocksInFlight,
+                                             [stereo = channels == 2] { return std::make_unique<OutputBlock>(stereo); })),
+          measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
           worker_([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
     {
         if constexpr (std::is_integral_v<Stored>) {
@@ -254,60 +286,68 @@ public:
         }
     }
 
-    // May change the samples of `left` and `right` (dither). Throws the
-    // writing thread's error once it has given up.
-    void Write(std::size_t frames, double* left, double* right)
+    // Hands on `frames` frames of the plug-in's output (`right` null for
+    // mono). Throws the error of the thread that gave up, once one has.
+    void Write(std::size_t frames, const double* left, const double* right)
     {
-        if (dither_) {
-            dither_->AddTo(left, frames);
-            if (right != nullptr) dither_->AddTo(right, frames);
-        }
-        std::size_t done = 0;
-        while (done < frames) {
-            if (current_ == nullptr) {
-                current_ = cycle_->Take(kFill);
-                if (current_ == nullptr) Finish();  // only a failed writer cancels, and this raises its error
-                if (current_ == nullptr) throw std::logic_error("the writing thread stopped without an error");
-                current_->frames = 0;
-            }
-            const std::size_t take = std::min(frames - done, kTransferFrames - current_->frames);
-            Stored* out = current_->samples.data() + current_->frames * channels_;
-            const double* rightPart = right != nullptr ? right + done : nullptr;
-            if constexpr (std::is_integral_v<Stored>) {
-                nonFinite_ += InterleaveIntegers(take, left + done, rightPart, writer_.Quantiser(), out);
-            } else {
-                InterleaveFloats(take, left + done, rightPart, out);
-            }
-            current_->frames += take;
-            done += take;
-            if (current_->frames == kTransferFrames) Hand();
-        }
+        OutputBlock* block = cycle_->Take(kProcess);
+        if (block == nullptr) Finish();  // only a failed stage cancels, and this raises its error
+        if (block == nullptr) throw std::logic_error("the output's threads stopped without an error");
+        CopyPastCache(block->left.data(), left, frames);
+        if (right != nullptr) CopyPastCache(block->right.data(), right, frames);
+        block->frames = frames;
+        FinishCopyPastCache();  // before another thread can see the block
+        cycle_->Pass(measurer_ ? kProcess : kMeasureOutput, block);
     }
 
-    // Waits until everything is written. Throws the writer's error.
+    // Waits until everything is measured and written. Throws the first
+    // error of either thread.
     void Finish()
     {
-        if (current_ != nullptr) Hand();
-        cycle_->CloseAfter(kFill);
+        cycle_->CloseAfter(measurer_ ? kProcess : kMeasureOutput);
+        if (measurer_) measurer_->Join();
         worker_.Join();
         if (failure_) std::rethrow_exception(failure_);
+        if (tapFailure_) std::rethrow_exception(tapFailure_);
     }
 
     std::uint64_t NonFinite() const { return nonFinite_; }
 
 private:
-    void Hand()
+    void MeasureAll() noexcept
     {
-        cycle_->Pass(kFill, current_);
-        current_ = nullptr;
+        try {
+            while (OutputBlock* block = cycle_->Take(kMeasureOutput)) {
+                tap_(block->left.data(), channels_ == 2 ? block->right.data() : nullptr, block->frames);
+                cycle_->Pass(kMeasureOutput, block);
+            }
+        } catch (...) {
+            tapFailure_ = std::current_exception();
+            cycle_->Cancel();
+            return;
+        }
+        cycle_->CloseAfter(kMeasureOutput);
     }
 
     void WriteAll() noexcept
     {
         try {
-            while (StoredBlock<Stored>* block = cycle_->Take(kDrain)) {
-                writer_.Write(block->samples.data(), block->frames);
-                cycle_->Pass(kDrain, block);
+            while (OutputBlock* block = cycle_->Take(kWrite)) {
+                const std::size_t frames = block->frames;
+                double* right = channels_ == 2 ? block->right.data() : nullptr;
+                // The block is this thread's now: the tap has seen it undithered.
+                if (dither_) {
+                    dither_->AddTo(block->left.data(), frames);
+                    if (right != nullptr) dither_->AddTo(right, frames);
+                }
+                if constexpr (std::is_integral_v<Stored>) {
+                    nonFinite_ += InterleaveIntegers(frames, block->left.data(), right, writer_.Quantiser(),
+                                                     stored_.data());
+                } else {
+                    InterleaveFloats(frames, block->left.data(), right, stored_.data());
+                }
+                cycle_->Pass(kWrite, block);
+                writer_.Write(stored_.data(), frames);
             }
         } catch (...) {
             failure_ = std::current_exception();
@@ -317,12 +357,16 @@ private:
 
     SoundWriter& writer_;
     const std::size_t channels_;
+    const SampleTap& tap_;  // called on the measuring thread
     std::optional<Dither> dither_;
-    std::uint64_t nonFinite_ = 0;
-    std::exception_ptr failure_;  // set by the thread before it cancels the cycle
-    std::unique_ptr<Cycle<Stored, kSinkStages>> cycle_;
-    StoredBlock<Stored>* current_ = nullptr;  // being filled, not yet handed over
-    Worker worker_;  // last: started once everything it uses exists
+    std::vector<Stored> stored_;    // the writing thread's
+    std::uint64_t nonFinite_ = 0;   // the writing thread's until it is joined
+    std::exception_ptr failure_;     // set by the writer before it cancels the cycle
+    std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
+    std::unique_ptr<SinkCycle> cycle_;
+    // Last: started once everything they use exists.
+    std::unique_ptr<Worker> measurer_;
+    Worker worker_;
 };
 
 // Closes the stream on every way out, before the source it points at goes.
@@ -344,7 +388,7 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
     const bool stereo = streamChannels == 2;
     std::vector<double> left(kHostBlockFrames);
     std::vector<double> right(stereo ? kHostBlockFrames : 0);
-    FileSink<Out> sink(writer, streamChannels, options.dither);
+    FileSink<Out> sink(writer, streamChannels, options.dither, options.output);
     FileSource<In> source(reader, options.input);
     effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);
@@ -357,9 +401,7 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
         if (processed > kHostBlockFrames) {
             throw HostError(effect.LibraryPath(), "the plug-in reported more samples than it was asked for");
         }
-        double* rightOut = stereo ? right.data() : nullptr;
-        if (options.output) options.output(left.data(), rightOut, processed);
-        sink.Write(processed, left.data(), rightOut);
+        sink.Write(processed, left.data(), stereo ? right.data() : nullptr);
         result.frames += processed;
         if (onProgress) onProgress(result.frames);
         // A short count is the end of the input.

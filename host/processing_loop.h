@@ -27,7 +27,8 @@ struct StreamResult {
 using SampleTap = std::function<void(const double* left, const double* right, std::size_t frames)>;
 
 struct StreamOptions {
-    SampleTap input;   // what the plug-in is fed, on a thread of its own
+    // Each called on a thread of its own, which waits for it.
+    SampleTap input;   // what the plug-in is fed
     SampleTap output;  // what it returns, before conversion to the file's samples
     // Triangular dither of one step either side before rounding to an
     // integer file's steps. The noise is the same on every run.

@@ -6,31 +6,7 @@
 
 #include "host/analysis/copy_bytes.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace sorvanta::host::analysis {
-namespace {
-
-// The buffers were last read by the worker's core, so an ordinary copy
-// into them first fetches every line back (it cost the stream's thread as
-// much as the effect did). Streaming stores write around the cache and
-// leave the fetching to the worker, off the stream's path.
-void CopyOut(double* to, const double* from, std::size_t count)
-{
-#if defined(__SSE2__)
-    if (reinterpret_cast<std::uintptr_t>(to) % 16 == 0) {
-        std::size_t i = 0;
-        for (; i + 2 <= count; i += 2) _mm_stream_pd(to + i, _mm_loadu_pd(from + i));
-        for (; i < count; ++i) to[i] = from[i];
-        return;
-    }
-#endif
-    CopyBytes(to, from, count * sizeof(double));
-}
-
-} // namespace
 
 BlockWorker::BlockWorker(std::size_t bufferFrames, std::size_t buffers, Measure measure)
     : bufferFrames_(bufferFrames), measure_(std::move(measure)), buffers_(buffers)
@@ -65,17 +41,15 @@ void BlockWorker::Add(const double* first, const double* second, std::size_t fra
         // The buffer is this thread's alone until it is queued.
         Buffer& buffer = buffers_[index];
         const std::size_t count = std::min(frames - done, bufferFrames_);
-        CopyOut(buffer.first.data(), first + done, count);
+        CopyPastCache(buffer.first.data(), first + done, count);
         buffer.hasSecond = second != nullptr;
         if (second != nullptr) {
             // Sized on first use: a mono signal never needs it.
             buffer.second.resize(bufferFrames_);
-            CopyOut(buffer.second.data(), second + done, count);
+            CopyPastCache(buffer.second.data(), second + done, count);
         }
         buffer.frames = count;
-#if defined(__SSE2__)
-        _mm_sfence();  // streaming stores are not ordered with the queueing below
-#endif
+        FinishCopyPastCache();
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             filled_.push_back(index);

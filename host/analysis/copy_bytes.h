@@ -1,4 +1,6 @@
-// memcpy for large copies between buffers at unrelated addresses. memcpy
+// Copies of large blocks between buffers, and between threads.
+//
+// CopyBytes: memcpy for large copies between buffers at unrelated addresses. memcpy
 // uses the processor's string copy for large sizes, as the kernel does,
 // and some processors run it some twenty times slower when the
 // destination lies 1 to 63 bytes ahead of the source within a page.
@@ -10,6 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sorvanta::host::analysis {
 
@@ -28,6 +34,32 @@ inline void CopyBytes(void* destination, const void* source, std::size_t size)
     for (std::size_t done = 0; done < size; done += kPieceBytes) {
         std::memcpy(to + done, from + done, std::min(kPieceBytes, size - done));
     }
+}
+
+// Copies doubles into a buffer that another thread reads, with streaming
+// stores. An ordinary copy into it would first fetch every line back from
+// the core that read it last (it cost the copying thread as much as the
+// effect does); streaming stores write around the cache and leave the
+// fetching to the reader. Call FinishCopyPastCache() before the buffer is
+// handed over: streaming stores are not ordered with what follows.
+inline void CopyPastCache(double* to, const double* from, std::size_t count)
+{
+#if defined(__SSE2__)
+    if (reinterpret_cast<std::uintptr_t>(to) % 16 == 0) {
+        std::size_t i = 0;
+        for (; i + 2 <= count; i += 2) _mm_stream_pd(to + i, _mm_loadu_pd(from + i));
+        for (; i < count; ++i) to[i] = from[i];
+        return;
+    }
+#endif
+    CopyBytes(to, from, count * sizeof(double));
+}
+
+inline void FinishCopyPastCache()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 } // namespace sorvanta::host::analysis
