@@ -96,9 +96,17 @@ void StereoMeter::Add(const double* left, const double* right, std::size_t frame
 {
     const bool stereo = channels_ == 2 && right != nullptr;
     const double* other = stereo ? right : left;
-    PeakAndClips(left, frames, clipAbove_, clipAtOrBelow_, peak_, clipped_);
-    if (stereo) PeakAndClips(right, frames, clipAbove_, clipAtOrBelow_, peak_, clipped_);
-    windows_.Add(left, other, frames);
+    // A piece at a time, so that the sums read what the peak's pass has
+    // just brought into the cache: a block handed over from another core
+    // comes from memory, and reading it twice from there cost as much as
+    // both passes.
+    constexpr std::size_t kPieceFrames = 2048;
+    for (std::size_t done = 0; done < frames; done += kPieceFrames) {
+        const std::size_t piece = std::min(kPieceFrames, frames - done);
+        PeakAndClips(left + done, piece, clipAbove_, clipAtOrBelow_, peak_, clipped_);
+        if (stereo) PeakAndClips(right + done, piece, clipAbove_, clipAtOrBelow_, peak_, clipped_);
+        windows_.Add(left + done, other + done, piece);
+    }
 
     if (loudness_) {
         loudness_->Add(left, other, frames);
