@@ -2,9 +2,12 @@
 // that the result does not depend on how the signal was cut into blocks.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 namespace sorvanta::host::analysis {
+
+struct SampleExtremes;
 
 struct ChannelSums {
     double leftSquares = 0.0;
@@ -25,6 +28,12 @@ struct ChannelSums {
         midSquares += mid * mid;
         sideSquares += side * side;
     }
+    // Add(left[i], right[i]) for every frame in order, to the same bits.
+    // When given, `extremes` sees every sample of both channels in the
+    // same pass: a block measured here has usually just come from another
+    // core, and reading it is much of the cost.
+    void AddFrames(const double* left, const double* right, std::size_t frames, SampleExtremes* extremes = nullptr);
+
     void Add(const ChannelSums& other)
     {
         leftSquares += other.leftSquares;

@@ -33,17 +33,19 @@ CorrelationWindows::CorrelationWindows(int sampleRate, WindowHandler onWindow)
 
 std::uint64_t CorrelationWindows::WindowFramesAt(int sampleRate) { return StepFrames(sampleRate) * kSteps; }
 
-void CorrelationWindows::Add(const double* left, const double* right, std::size_t frames)
+void CorrelationWindows::Add(const double* left, const double* right, std::size_t frames, SampleExtremes* extremes)
 {
+    if (right == nullptr && extremes != nullptr) {
+        // The pairs below would show it every sample twice.
+        extremes->Add(left, frames);
+        extremes = nullptr;
+    }
     const double* other = right != nullptr ? right : left;
     std::size_t i = 0;
     while (i < frames) {
         const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(frames - i, stepFrames_ - inCurrent_));
-        // Summed in a local: through the member, the compiler would store
-        // every sum each frame in case the samples alias it.
-        ChannelSums sums = current_;
-        for (std::size_t end = i + run; i < end; ++i) sums.Add(left[i], other[i]);
-        current_ = sums;
+        current_.AddFrames(left + i, other + i, run, extremes);
+        i += run;
         inCurrent_ += run;
         if (inCurrent_ == stepFrames_) CloseStep();
     }

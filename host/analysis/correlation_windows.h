@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/analysis/channel_sums.h"
+#include "host/analysis/sample_extremes.h"
 
 namespace sorvanta::host::analysis {
 
@@ -27,8 +28,9 @@ public:
 
     CorrelationWindows(int sampleRate, WindowHandler onWindow);
 
-    // `right` null means a mono signal (right equal to left).
-    void Add(const double* left, const double* right, std::size_t frames);
+    // `right` null means a mono signal (right equal to left). When given,
+    // `extremes` sees every sample, of both channels or of the one.
+    void Add(const double* left, const double* right, std::size_t frames, SampleExtremes* extremes = nullptr);
 
     std::uint64_t WindowFrames() const { return stepFrames_ * kSteps; }
     static std::uint64_t WindowFramesAt(int sampleRate);

@@ -11,6 +11,7 @@
 
 #include "host/analysis/correlation_windows.h"
 #include "host/analysis/loudness_worker.h"
+#include "host/analysis/sample_extremes.h"
 #include "host/analysis/stereo_figures.h"
 
 namespace sorvanta::host::analysis {
@@ -42,16 +43,12 @@ private:
     int channels_;
     int sampleRate_;
     double clipLevel_;
-    // A sample is clipped above clipAbove_ or at or below clipAtOrBelow_.
-    double clipAbove_;
-    double clipAtOrBelow_;
+    SampleExtremes extremes_;
     std::uint64_t frames_ = 0;
     CorrelationWindows::WindowHandler alsoOnWindow_;
     CorrelationWindows windows_;
     std::optional<double> worstCorrelation_;
     std::uint64_t worstStartFrame_ = 0;
-    double peak_ = 0.0;
-    std::uint64_t clipped_ = 0;
     // Integrated loudness over both channels; true peak per channel, each
     // on its own thread, since it is by far the costliest figure.
     std::unique_ptr<LoudnessWorker> loudness_;
