@@ -114,8 +114,8 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
                                                            measuring.picture, measuring.loudness);
         result.output = std::make_unique<SignalMeasurement>(streamChannels, output.sampleRate, output.format,
                                                             measuring.picture, measuring.loudness);
-        stream.input = result.input->InlineTap();
-        stream.output = result.output->InlineTap();
+        stream.input = result.input->Tap();
+        stream.output = result.output->Tap();
     }
 
     // Declared in this order so that an error closes the writer before the

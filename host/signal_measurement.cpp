@@ -25,11 +25,7 @@ SignalMeasurement::SignalMeasurement(int channels, int sampleRate, int fileForma
                             [picture = picture_.get()](std::uint64_t, const analysis::ChannelSums& window) {
                                 picture->AddWindow(window);
                             })
-                      : analysis::CorrelationWindows::WindowHandler()),
-      // Even the cheap figures cost about what the effect does per sample:
-      // measured in line they would slow the stream they watch.
-      worker_(kMeasureBufferFrames, kMeasureBuffers,
-              [this](const double* left, const double* right, std::size_t frames) { Measure(left, right, frames); })
+                      : analysis::CorrelationWindows::WindowHandler())
 {
 }
 
@@ -41,27 +37,29 @@ void SignalMeasurement::Measure(const double* left, const double* right, std::si
 
 void SignalMeasurement::Add(const double* left, const double* right, std::size_t frames)
 {
-    worker_.Add(left, right, frames);
+    if (!worker_) {
+        // Even the cheap figures cost about what the effect does per
+        // sample: measured in line they would slow the stream they watch.
+        worker_ = std::make_unique<analysis::BlockWorker>(
+            kMeasureBufferFrames, kMeasureBuffers,
+            [this](const double* first, const double* second, std::size_t count) { Measure(first, second, count); });
+    }
+    worker_->Add(left, right, frames);
 }
 
 analysis::StereoFigures SignalMeasurement::Figures() const
 {
-    worker_.Drain();
+    if (worker_) worker_->Drain();
     return meter_.Figures();
 }
 
 const analysis::StereoPicture* SignalMeasurement::Picture() const
 {
-    worker_.Drain();
+    if (worker_) worker_->Drain();
     return picture_.get();
 }
 
 SampleTap SignalMeasurement::Tap()
-{
-    return [this](const double* left, const double* right, std::size_t frames) { Add(left, right, frames); };
-}
-
-SampleTap SignalMeasurement::InlineTap()
 {
     return [this](const double* left, const double* right, std::size_t frames) { Measure(left, right, frames); };
 }

@@ -23,11 +23,9 @@ public:
 
     // Measured on a thread of its own: the caller only copies the samples.
     void Add(const double* left, const double* right, std::size_t frames);
-    // Add() as a tap for RunEffect; this object must outlive it.
+    // A tap for RunEffect, which calls its taps on threads of their own:
+    // it measures on the calling thread. This object must outlive it.
     SampleTap Tap();
-    // A tap that measures on the caller's thread, for a tap RunEffect
-    // already calls on a thread of its own (the input's).
-    SampleTap InlineTap();
 
     // Both wait for what was added to be measured; the caller adds nothing
     // meanwhile.
@@ -41,7 +39,9 @@ private:
     // The picture first: the meter hands it the correlation windows.
     std::unique_ptr<analysis::StereoPicture> picture_;
     analysis::StereoMeter meter_;
-    analysis::BlockWorker worker_;  // last: its thread uses the rest
+    // Made by the first Add(): a stream's taps measure on threads the
+    // stream already has. Last: its thread uses the rest.
+    std::unique_ptr<analysis::BlockWorker> worker_;
 };
 
 // Reads all of `reader` (mono or stereo) into a measurement. Calls
