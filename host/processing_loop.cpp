@@ -40,11 +40,19 @@ constexpr std::size_t kTransferFrames = 4 * kHostBlockFrames;
 enum Stage : std::size_t { kFill, kDrain, kMeasure };
 constexpr std::size_t kSourceStages = 3;
 
+// Room for `count` samples, left as the system gives it: zeroing the few
+// megabytes in flight before the first block would only delay it.
+template <typename Sample>
+std::unique_ptr<Sample[]> Uninitialised(std::size_t count)
+{
+    return std::unique_ptr<Sample[]>(new Sample[count]);
+}
+
 // A block of interleaved samples in a file's type.
 template <typename Stored>
 struct StoredBlock {
-    explicit StoredBlock(std::size_t samples) : samples(samples) {}
-    std::vector<Stored> samples;
+    explicit StoredBlock(std::size_t samples) : samples(Uninitialised<Stored>(samples)) {}
+    std::unique_ptr<Stored[]> samples;
     std::size_t frames = 0;
     std::size_t handedOut = 0;  // of the input's frames, those the plug-in was given
 };
@@ -142,7 +150,7 @@ private:
     {
         try {
             while (StoredBlock<Stored>* block = cycle_->Take(kFill)) {
-                block->frames = reader_.Read(block->samples.data(), kTransferFrames);
+                block->frames = reader_.Read(block->samples.get(), kTransferFrames);
                 const bool last = block->frames < kTransferFrames;
                 cycle_->Pass(kFill, block);
                 if (last) break;
@@ -166,7 +174,7 @@ private:
             while (StoredBlock<Stored>* block = cycle_->Take(kMeasure)) {
                 for (std::size_t done = 0; done < block->handedOut; done += kPieceFrames) {
                     const std::size_t piece = std::min(kPieceFrames, block->handedOut - done);
-                    Deinterleave(block->samples.data() + done * channels, piece, channels_, reader_.ToUnitScale(),
+                    Deinterleave(block->samples.get() + done * channels, piece, channels_, reader_.ToUnitScale(),
                                  left.data(), rightOrNull);
                     tap_(left.data(), rightOrNull, piece);
                 }
@@ -201,7 +209,7 @@ private:
             }
             const std::size_t take = std::min<std::size_t>(block.count - filled, current_->frames - next_);
             double* right = block.right != nullptr ? block.right + filled : nullptr;
-            Deinterleave(current_->samples.data() + next_ * static_cast<std::size_t>(channels_), take, channels_,
+            Deinterleave(current_->samples.get() + next_ * static_cast<std::size_t>(channels_), take, channels_,
                          reader_.ToUnitScale(), block.left + filled, right);
             next_ += take;
             filled += static_cast<std::uint32_t>(take);
@@ -259,8 +267,11 @@ private:
 // its stores would first fetch every line back from the cores that read
 // it last, which costs more than the copy.
 struct OutputBlock {
-    explicit OutputBlock(bool stereo) : left(kHostBlockFrames), right(stereo ? kHostBlockFrames : 0) {}
-    std::vector<double> left, right;
+    explicit OutputBlock(bool stereo)
+        : left(Uninitialised<double>(kHostBlockFrames)), right(stereo ? Uninitialised<double>(kHostBlockFrames) : nullptr)
+    {
+    }
+    std::unique_ptr<double[]> left, right;
     std::size_t frames = 0;
 };
 
@@ -275,7 +286,7 @@ public:
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
-          stored_(kHostBlockFrames * channels_),
+          stored_(Uninitialised<Stored>(kHostBlockFrames * channels_)),
           cycle_(std::make_unique<SinkCycle>(kBlocksInFlight,
                                              [stereo = channels == 2] { return std::make_unique<OutputBlock>(stereo); })),
           measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
@@ -293,8 +304,8 @@ public:
         OutputBlock* block = cycle_->Take(kProcess);
         if (block == nullptr) Finish();  // only a failed stage cancels, and this raises its error
         if (block == nullptr) throw std::logic_error("the output's threads stopped without an error");
-        CopyPastCache(block->left.data(), left, frames);
-        if (right != nullptr) CopyPastCache(block->right.data(), right, frames);
+        CopyPastCache(block->left.get(), left, frames);
+        if (right != nullptr) CopyPastCache(block->right.get(), right, frames);
         block->frames = frames;
         FinishCopyPastCache();  // before another thread can see the block
         cycle_->Pass(measurer_ ? kProcess : kMeasureOutput, block);
@@ -318,7 +329,7 @@ private:
     {
         try {
             while (OutputBlock* block = cycle_->Take(kMeasureOutput)) {
-                tap_(block->left.data(), channels_ == 2 ? block->right.data() : nullptr, block->frames);
+                tap_(block->left.get(), channels_ == 2 ? block->right.get() : nullptr, block->frames);
                 cycle_->Pass(kMeasureOutput, block);
             }
         } catch (...) {
@@ -334,20 +345,20 @@ private:
         try {
             while (OutputBlock* block = cycle_->Take(kWrite)) {
                 const std::size_t frames = block->frames;
-                double* right = channels_ == 2 ? block->right.data() : nullptr;
+                double* right = channels_ == 2 ? block->right.get() : nullptr;
                 // The block is this thread's now: the tap has seen it undithered.
                 if (dither_) {
-                    dither_->AddTo(block->left.data(), frames);
+                    dither_->AddTo(block->left.get(), frames);
                     if (right != nullptr) dither_->AddTo(right, frames);
                 }
                 if constexpr (std::is_integral_v<Stored>) {
-                    nonFinite_ += InterleaveIntegers(frames, block->left.data(), right, writer_.Quantiser(),
-                                                     stored_.data());
+                    nonFinite_ += InterleaveIntegers(frames, block->left.get(), right, writer_.Quantiser(),
+                                                     stored_.get());
                 } else {
-                    InterleaveFloats(frames, block->left.data(), right, stored_.data());
+                    InterleaveFloats(frames, block->left.get(), right, stored_.get());
                 }
                 cycle_->Pass(kWrite, block);
-                writer_.Write(stored_.data(), frames);
+                writer_.Write(stored_.get(), frames);
             }
         } catch (...) {
             failure_ = std::current_exception();
@@ -359,7 +370,7 @@ private:
     const std::size_t channels_;
     const SampleTap& tap_;  // called on the measuring thread
     std::optional<Dither> dither_;
-    std::vector<Stored> stored_;    // the writing thread's
+    std::unique_ptr<Stored[]> stored_;  // the writing thread's
     std::uint64_t nonFinite_ = 0;   // the writing thread's until it is joined
     std::exception_ptr failure_;     // set by the writer before it cancels the cycle
     std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
