@@ -1,13 +1,10 @@
-// The sums every stereo figure is made of, accumulated sample by sample so
-// that the result does not depend on how the signal was cut into blocks.
+// The sums every stereo figure is made of, of a correlation step, a window
+// or a whole signal (LaneSums accumulates them).
 #pragma once
 
-#include <cstddef>
 #include <optional>
 
 namespace sorvanta::host::analysis {
-
-struct SampleExtremes;
 
 struct ChannelSums {
     double leftSquares = 0.0;
@@ -28,12 +25,6 @@ struct ChannelSums {
         midSquares += mid * mid;
         sideSquares += side * side;
     }
-    // Add(left[i], right[i]) for every frame in order, to the same bits.
-    // When given, `extremes` sees every sample of both channels in the
-    // same pass: a block measured here has usually just come from another
-    // core, and reading it is much of the cost.
-    void AddFrames(const double* left, const double* right, std::size_t frames, SampleExtremes* extremes = nullptr);
-
     void Add(const ChannelSums& other)
     {
         leftSquares += other.leftSquares;

@@ -35,16 +35,11 @@ std::uint64_t CorrelationWindows::WindowFramesAt(int sampleRate) { return StepFr
 
 void CorrelationWindows::Add(const double* left, const double* right, std::size_t frames, SampleExtremes* extremes)
 {
-    if (right == nullptr && extremes != nullptr) {
-        // The pairs below would show it every sample twice.
-        extremes->Add(left, frames);
-        extremes = nullptr;
-    }
     const double* other = right != nullptr ? right : left;
     std::size_t i = 0;
     while (i < frames) {
         const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(frames - i, stepFrames_ - inCurrent_));
-        current_.AddFrames(left + i, other + i, run, extremes);
+        current_.Add(left + i, other + i, run, extremes);
         i += run;
         inCurrent_ += run;
         if (inCurrent_ == stepFrames_) CloseStep();
@@ -54,15 +49,16 @@ void CorrelationWindows::Add(const double* left, const double* right, std::size_
 ChannelSums CorrelationWindows::Total() const
 {
     ChannelSums total = closedTotal_;
-    total.Add(current_);
+    total.Add(current_.Combined());
     return total;
 }
 
 void CorrelationWindows::CloseStep()
 {
-    closedTotal_.Add(current_);
-    steps_[closedSteps_ % kSteps] = current_;
-    current_ = {};
+    const ChannelSums step = current_.Combined();
+    closedTotal_.Add(step);
+    steps_[closedSteps_ % kSteps] = step;
+    current_.Clear();
     inCurrent_ = 0;
     ++closedSteps_;
     if (closedSteps_ < kSteps) return;

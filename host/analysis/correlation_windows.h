@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/analysis/channel_sums.h"
+#include "host/analysis/lane_sums.h"
 #include "host/analysis/sample_extremes.h"
 
 namespace sorvanta::host::analysis {
@@ -54,7 +55,7 @@ private:
     std::uint64_t stepFrames_;
     WindowHandler onWindow_;
     std::array<ChannelSums, kSteps> steps_{};
-    ChannelSums current_{};
+    LaneSums current_;
     ChannelSums closedTotal_{};
     std::uint64_t inCurrent_ = 0;
     std::uint64_t closedSteps_ = 0;

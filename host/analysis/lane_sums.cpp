@@ -1,0 +1,210 @@
+#include "host/analysis/lane_sums.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define SORVANTA_LANE_SUMS_VECTORS 1
+#endif
+
+namespace sorvanta::host::analysis {
+
+// Every path adds, for each sum, the same products in the same order into
+// the same lane, with mid and side made as ChannelSums::Add() makes them;
+// the build forbids fused multiply-adds. So every path gives the bits of
+// AddOne() frame by frame. The peak and the clip count do not depend on
+// order at all.
+struct LaneSumsKernels {
+#if defined(SORVANTA_LANE_SUMS_VECTORS)
+    // `groups` groups of four frames, the first of them in lane 0.
+    static void Sse2(LaneSums& sums, const double* left, const double* right, std::size_t groups,
+                     SampleExtremes* extremes, bool rightToo)
+    {
+        __m128d ll[2], rr[2], lr[2], mm[2], ss[2];
+        for (int h = 0; h < 2; ++h) {
+            ll[h] = _mm_loadu_pd(sums.leftSquares_ + 2 * h);
+            rr[h] = _mm_loadu_pd(sums.rightSquares_ + 2 * h);
+            lr[h] = _mm_loadu_pd(sums.products_ + 2 * h);
+            mm[h] = _mm_loadu_pd(sums.midSquares_ + 2 * h);
+            ss[h] = _mm_loadu_pd(sums.sideSquares_ + 2 * h);
+        }
+        const __m128d half = _mm_set1_pd(0.5);
+        const __m128d signBit = _mm_set1_pd(-0.0);
+        const __m128d high = _mm_set1_pd(extremes != nullptr ? extremes->above : 0.0);
+        const __m128d low = _mm_set1_pd(extremes != nullptr ? extremes->atOrBelow : 0.0);
+        __m128d largest = _mm_set1_pd(extremes != nullptr ? extremes->peak : 0.0);
+        __m128i clips = _mm_setzero_si128();
+        // maxpd gives its second operand when the first is NaN: a NaN
+        // sample leaves the peak alone. A clip is all ones, which is -1.
+        const auto see = [&](__m128d x) {
+            largest = _mm_max_pd(_mm_andnot_pd(signBit, x), largest);
+            const __m128d clip = _mm_or_pd(_mm_cmpgt_pd(x, high), _mm_cmple_pd(x, low));
+            clips = _mm_sub_epi64(clips, _mm_castpd_si128(clip));
+        };
+
+        for (std::size_t g = 0; g < groups; ++g) {
+            for (int h = 0; h < 2; ++h) {
+                const __m128d l = _mm_loadu_pd(left + 4 * g + 2 * h);
+                const __m128d r = _mm_loadu_pd(right + 4 * g + 2 * h);
+                const __m128d mid = _mm_mul_pd(_mm_add_pd(l, r), half);
+                const __m128d side = _mm_mul_pd(_mm_sub_pd(l, r), half);
+                ll[h] = _mm_add_pd(ll[h], _mm_mul_pd(l, l));
+                rr[h] = _mm_add_pd(rr[h], _mm_mul_pd(r, r));
+                lr[h] = _mm_add_pd(lr[h], _mm_mul_pd(l, r));
+                mm[h] = _mm_add_pd(mm[h], _mm_mul_pd(mid, mid));
+                ss[h] = _mm_add_pd(ss[h], _mm_mul_pd(side, side));
+                if (extremes != nullptr) {
+                    see(l);
+                    if (rightToo) see(r);
+                }
+            }
+        }
+
+        for (int h = 0; h < 2; ++h) {
+            _mm_storeu_pd(sums.leftSquares_ + 2 * h, ll[h]);
+            _mm_storeu_pd(sums.rightSquares_ + 2 * h, rr[h]);
+            _mm_storeu_pd(sums.products_ + 2 * h, lr[h]);
+            _mm_storeu_pd(sums.midSquares_ + 2 * h, mm[h]);
+            _mm_storeu_pd(sums.sideSquares_ + 2 * h, ss[h]);
+        }
+        if (extremes == nullptr) return;
+        double lanes[2];
+        _mm_storeu_pd(lanes, largest);
+        extremes->peak = lanes[1] > lanes[0] ? lanes[1] : lanes[0];
+        std::uint64_t counts[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts), clips);
+        extremes->clipped += counts[0] + counts[1];
+    }
+
+    __attribute__((target("avx"), always_inline)) static inline void SeeAvx(__m256d x, __m256d signBit, __m256d high,
+                                                                            __m256d low, __m256d one,
+                                                                            __m256d& largest, __m256d& clips)
+    {
+        largest = _mm256_max_pd(_mm256_andnot_pd(signBit, x), largest);
+        const __m256d clip = _mm256_or_pd(_mm256_cmp_pd(x, high, _CMP_GT_OQ), _mm256_cmp_pd(x, low, _CMP_LE_OQ));
+        clips = _mm256_add_pd(clips, _mm256_and_pd(clip, one));
+    }
+
+    // Sse2() with a frame in each lane of one register per sum.
+    __attribute__((target("avx"))) static void Avx(LaneSums& sums, const double* left, const double* right,
+                                                   std::size_t groups, SampleExtremes* extremes, bool rightToo)
+    {
+        __m256d ll = _mm256_loadu_pd(sums.leftSquares_);
+        __m256d rr = _mm256_loadu_pd(sums.rightSquares_);
+        __m256d lr = _mm256_loadu_pd(sums.products_);
+        __m256d mm = _mm256_loadu_pd(sums.midSquares_);
+        __m256d ss = _mm256_loadu_pd(sums.sideSquares_);
+        const __m256d half = _mm256_set1_pd(0.5);
+        const __m256d signBit = _mm256_set1_pd(-0.0);
+        const __m256d one = _mm256_set1_pd(1.0);
+        const __m256d high = _mm256_set1_pd(extremes != nullptr ? extremes->above : 0.0);
+        const __m256d low = _mm256_set1_pd(extremes != nullptr ? extremes->atOrBelow : 0.0);
+        __m256d largest = _mm256_set1_pd(extremes != nullptr ? extremes->peak : 0.0);
+        // Counted in doubles, exact to 2^53 per lane and call: AVX has no
+        // 256-bit integer arithmetic.
+        __m256d clips = _mm256_setzero_pd();
+
+        for (std::size_t g = 0; g < groups; ++g) {
+            const __m256d l = _mm256_loadu_pd(left + 4 * g);
+            const __m256d r = _mm256_loadu_pd(right + 4 * g);
+            const __m256d mid = _mm256_mul_pd(_mm256_add_pd(l, r), half);
+            const __m256d side = _mm256_mul_pd(_mm256_sub_pd(l, r), half);
+            ll = _mm256_add_pd(ll, _mm256_mul_pd(l, l));
+            rr = _mm256_add_pd(rr, _mm256_mul_pd(r, r));
+            lr = _mm256_add_pd(lr, _mm256_mul_pd(l, r));
+            mm = _mm256_add_pd(mm, _mm256_mul_pd(mid, mid));
+            ss = _mm256_add_pd(ss, _mm256_mul_pd(side, side));
+            if (extremes != nullptr) {
+                SeeAvx(l, signBit, high, low, one, largest, clips);
+                if (rightToo) SeeAvx(r, signBit, high, low, one, largest, clips);
+            }
+        }
+
+        _mm256_storeu_pd(sums.leftSquares_, ll);
+        _mm256_storeu_pd(sums.rightSquares_, rr);
+        _mm256_storeu_pd(sums.products_, lr);
+        _mm256_storeu_pd(sums.midSquares_, mm);
+        _mm256_storeu_pd(sums.sideSquares_, ss);
+        if (extremes == nullptr) return;
+        double lanes[4];
+        _mm256_storeu_pd(lanes, largest);
+        for (const double lane : lanes) extremes->peak = lane > extremes->peak ? lane : extremes->peak;
+        _mm256_storeu_pd(lanes, clips);
+        extremes->clipped += static_cast<std::uint64_t>((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+    }
+#endif
+};
+
+bool LaneSums::Has(Path path)
+{
+    switch (path) {
+    case Path::Best:
+    case Path::Scalar: return true;
+#if defined(SORVANTA_LANE_SUMS_VECTORS)
+    case Path::Sse2: return true;
+    case Path::Avx: {
+        static const bool has = __builtin_cpu_supports("avx");
+        return has;
+    }
+#else
+    case Path::Sse2:
+    case Path::Avx: return false;
+#endif
+    }
+    return false;
+}
+
+void LaneSums::AddOne(double left, double right)
+{
+    const std::size_t lane = frames_ % kLanes;
+    const double mid = (left + right) * 0.5;
+    const double side = (left - right) * 0.5;
+    leftSquares_[lane] += left * left;
+    rightSquares_[lane] += right * right;
+    products_[lane] += left * right;
+    midSquares_[lane] += mid * mid;
+    sideSquares_[lane] += side * side;
+    ++frames_;
+}
+
+void LaneSums::Add(const double* left, const double* right, std::size_t frames, SampleExtremes* extremes, Path path)
+{
+    const bool rightToo = right != left;
+    if (path == Path::Best) path = Has(Path::Avx) ? Path::Avx : Has(Path::Sse2) ? Path::Sse2 : Path::Scalar;
+    if (!Has(path)) path = Path::Scalar;
+
+    // One at a time up to lane 0, the groups of four, then one at a time.
+    std::size_t head = 0;
+    while (head < frames && frames_ % kLanes != 0) {
+        AddOne(left[head], right[head]);
+        ++head;
+    }
+    const std::size_t groups = path == Path::Scalar ? 0 : (frames - head) / kLanes;
+    const std::size_t tail = head + groups * kLanes;
+#if defined(SORVANTA_LANE_SUMS_VECTORS)
+    if (path == Path::Avx) LaneSumsKernels::Avx(*this, left + head, right + head, groups, extremes, rightToo);
+    if (path == Path::Sse2) LaneSumsKernels::Sse2(*this, left + head, right + head, groups, extremes, rightToo);
+#endif
+    frames_ += groups * kLanes;
+    for (std::size_t i = tail; i < frames; ++i) AddOne(left[i], right[i]);
+
+    if (extremes == nullptr) return;
+    const auto seeApart = [&](std::size_t from, std::size_t to) {
+        extremes->Add(left + from, to - from);
+        if (rightToo) extremes->Add(right + from, to - from);
+    };
+    seeApart(0, head);
+    seeApart(tail, frames);
+}
+
+ChannelSums LaneSums::Combined() const
+{
+    const auto combine = [](const double* lanes) { return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]); };
+    ChannelSums sums;
+    sums.leftSquares = combine(leftSquares_);
+    sums.rightSquares = combine(rightSquares_);
+    sums.products = combine(products_);
+    sums.midSquares = combine(midSquares_);
+    sums.sideSquares = combine(sideSquares_);
+    return sums;
+}
+
+} // namespace sorvanta::host::analysis
