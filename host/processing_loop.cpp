@@ -260,24 +260,38 @@ private:
 // The output's side: each block the plug-in returns is copied into one of
 // a few blocks of doubles that go round from the effect's thread to the
 // measuring thread, when the output is tapped, and on to the writing
-// thread, which converts them to the file's type and writes them. The
-// copy is one pass of streaming stores, shared by both; converting, and
-// a copy for the tap of its own, each cost the effect's thread about what
+// thread. The copy is one pass of streaming stores; converting, and a
+// copy for the tap of its own, each cost the effect's thread about what
 // the effect does. The plug-in does not write into these blocks itself:
 // its stores would first fetch every line back from the cores that read
-// it last, which costs more than the copy.
+// it last, which costs more than the copy. The thread that reads a block
+// first converts it to the file's samples, a plug-in block at a time
+// while that is still in its cache, so the doubles come from memory once.
+//
+// Several of the plug-in's blocks to a block: each hand-over wakes a
+// thread, which costs the effect's thread as much as copying a few
+// thousand frames.
+constexpr std::size_t kOutputBlockFrames = kTransferFrames;
+// A quarter of a million frames of slack for the threads after the effect.
+constexpr std::size_t kOutputBlocksInFlight = 4;
+
+template <typename Stored>
 struct OutputBlock {
-    explicit OutputBlock(bool stereo)
-        : left(Uninitialised<double>(kHostBlockFrames)), right(stereo ? Uninitialised<double>(kHostBlockFrames) : nullptr)
+    OutputBlock(int channels, bool convertedOnTheWay)
+        : left(Uninitialised<double>(kOutputBlockFrames)),
+          right(channels == 2 ? Uninitialised<double>(kOutputBlockFrames) : nullptr),
+          stored(convertedOnTheWay ? Uninitialised<Stored>(kOutputBlockFrames * static_cast<std::size_t>(channels))
+                                   : nullptr)
     {
     }
     std::unique_ptr<double[]> left, right;
+    // In the file's type, when the measuring thread converts on its way.
+    std::unique_ptr<Stored[]> stored;
     std::size_t frames = 0;
 };
 
 enum SinkStage : std::size_t { kProcess, kMeasureOutput, kWrite };
 constexpr std::size_t kSinkStages = 3;
-using SinkCycle = BlockCycle<OutputBlock, kSinkStages>;
 
 template <typename Stored>
 class FileSink {
@@ -286,9 +300,11 @@ public:
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
-          stored_(Uninitialised<Stored>(kHostBlockFrames * channels_)),
-          cycle_(std::make_unique<SinkCycle>(kBlocksInFlight,
-                                             [stereo = channels == 2] { return std::make_unique<OutputBlock>(stereo); })),
+          stored_(tap ? nullptr : Uninitialised<Stored>(kOutputBlockFrames * channels_)),
+          cycle_(std::make_unique<SinkCycle>(kOutputBlocksInFlight,
+                                             [channels, converted = static_cast<bool>(tap)] {
+                                                 return std::make_unique<OutputBlock<Stored>>(channels, converted);
+                                             })),
           measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
           worker_([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
     {
@@ -301,20 +317,27 @@ public:
     // mono). Throws the error of the thread that gave up, once one has.
     void Write(std::size_t frames, const double* left, const double* right)
     {
-        OutputBlock* block = cycle_->Take(kProcess);
-        if (block == nullptr) Finish();  // only a failed stage cancels, and this raises its error
-        if (block == nullptr) throw std::logic_error("the output's threads stopped without an error");
-        CopyPastCache(block->left.get(), left, frames);
-        if (right != nullptr) CopyPastCache(block->right.get(), right, frames);
-        block->frames = frames;
-        FinishCopyPastCache();  // before another thread can see the block
-        cycle_->Pass(measurer_ ? kProcess : kMeasureOutput, block);
+        for (std::size_t done = 0; done < frames;) {
+            if (current_ == nullptr) {
+                current_ = cycle_->Take(kProcess);
+                if (current_ == nullptr) Finish();  // only a failed stage cancels, and this raises its error
+                if (current_ == nullptr) throw std::logic_error("the output's threads stopped without an error");
+                current_->frames = 0;
+            }
+            const std::size_t take = std::min(frames - done, kOutputBlockFrames - current_->frames);
+            CopyPastCache(current_->left.get() + current_->frames, left + done, take);
+            if (right != nullptr) CopyPastCache(current_->right.get() + current_->frames, right + done, take);
+            current_->frames += take;
+            done += take;
+            if (current_->frames == kOutputBlockFrames) HandOn();
+        }
     }
 
     // Waits until everything is measured and written. Throws the first
     // error of either thread.
     void Finish()
     {
+        if (current_ != nullptr) HandOn();
         cycle_->CloseAfter(measurer_ ? kProcess : kMeasureOutput);
         if (measurer_) measurer_->Join();
         worker_.Join();
@@ -325,11 +348,50 @@ public:
     std::uint64_t NonFinite() const { return nonFinite_; }
 
 private:
+    void HandOn()
+    {
+        FinishCopyPastCache();  // before another thread can see the block
+        cycle_->Pass(measurer_ ? kProcess : kMeasureOutput, current_);
+        current_ = nullptr;
+    }
+
+    // Dithers and converts `frames` frames of `block` from `at` on into
+    // `out`. The dither's noise goes a plug-in block at a time, left then
+    // right, as it always has: callers convert no more than one at a time.
+    void Convert(OutputBlock<Stored>& block, std::size_t at, std::size_t frames, Stored* out)
+    {
+        double* left = block.left.get() + at;
+        double* right = channels_ == 2 ? block.right.get() + at : nullptr;
+        if (dither_) {
+            dither_->AddTo(left, frames);
+            if (right != nullptr) dither_->AddTo(right, frames);
+        }
+        if constexpr (std::is_integral_v<Stored>) {
+            nonFinite_ += InterleaveIntegers(frames, left, right, writer_.Quantiser(), out);
+        } else {
+            InterleaveFloats(frames, left, right, out);
+        }
+    }
+
+    // Converts all of `block` into `out`, after `alsoFirst` has seen each
+    // plug-in block of it undithered.
+    template <typename SeeFirst>
+    void ConvertBlock(OutputBlock<Stored>& block, Stored* out, SeeFirst&& alsoFirst)
+    {
+        for (std::size_t at = 0; at < block.frames; at += kHostBlockFrames) {
+            const std::size_t frames = std::min<std::size_t>(kHostBlockFrames, block.frames - at);
+            alsoFirst(at, frames);
+            Convert(block, at, frames, out + at * channels_);
+        }
+    }
+
     void MeasureAll() noexcept
     {
         try {
-            while (OutputBlock* block = cycle_->Take(kMeasureOutput)) {
-                tap_(block->left.get(), channels_ == 2 ? block->right.get() : nullptr, block->frames);
+            while (OutputBlock<Stored>* block = cycle_->Take(kMeasureOutput)) {
+                ConvertBlock(*block, block->stored.get(), [&](std::size_t at, std::size_t frames) {
+                    tap_(block->left.get() + at, channels_ == 2 ? block->right.get() + at : nullptr, frames);
+                });
                 cycle_->Pass(kMeasureOutput, block);
             }
         } catch (...) {
@@ -343,22 +405,16 @@ private:
     void WriteAll() noexcept
     {
         try {
-            while (OutputBlock* block = cycle_->Take(kWrite)) {
+            while (OutputBlock<Stored>* block = cycle_->Take(kWrite)) {
                 const std::size_t frames = block->frames;
-                double* right = channels_ == 2 ? block->right.get() : nullptr;
-                // The block is this thread's now: the tap has seen it undithered.
-                if (dither_) {
-                    dither_->AddTo(block->left.get(), frames);
-                    if (right != nullptr) dither_->AddTo(right, frames);
-                }
-                if constexpr (std::is_integral_v<Stored>) {
-                    nonFinite_ += InterleaveIntegers(frames, block->left.get(), right, writer_.Quantiser(),
-                                                     stored_.get());
+                if (block->stored) {
+                    writer_.Write(block->stored.get(), frames);
+                    cycle_->Pass(kWrite, block);
                 } else {
-                    InterleaveFloats(frames, block->left.get(), right, stored_.get());
+                    ConvertBlock(*block, stored_.get(), [](std::size_t, std::size_t) {});
+                    cycle_->Pass(kWrite, block);
+                    writer_.Write(stored_.get(), frames);
                 }
-                cycle_->Pass(kWrite, block);
-                writer_.Write(stored_.get(), frames);
             }
         } catch (...) {
             failure_ = std::current_exception();
@@ -370,11 +426,13 @@ private:
     const std::size_t channels_;
     const SampleTap& tap_;  // called on the measuring thread
     std::optional<Dither> dither_;
-    std::unique_ptr<Stored[]> stored_;  // the writing thread's
-    std::uint64_t nonFinite_ = 0;   // the writing thread's until it is joined
+    using SinkCycle = BlockCycle<OutputBlock<Stored>, kSinkStages>;
+    std::unique_ptr<Stored[]> stored_;  // the writing thread's, when it converts
+    std::uint64_t nonFinite_ = 0;       // the converting thread's until it is joined
     std::exception_ptr failure_;     // set by the writer before it cancels the cycle
     std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
     std::unique_ptr<SinkCycle> cycle_;
+    OutputBlock<Stored>* current_ = nullptr;  // being filled, not yet handed on
     // Last: started once everything they use exists.
     std::unique_ptr<Worker> measurer_;
     Worker worker_;
