@@ -266,6 +266,11 @@ TEST(Process, DitherOnlyWhereBitsAreLostAndTheSameOnEveryRun)
     const auto plain = run("plain.wav", {});
     const auto dithered = run("dithered.wav", {"--dither"});
     EXPECT_EQ(run("again.wav", {"--dither"}), dithered);
+    // With the figures measured, another thread converts: the same noise.
+    ASSERT_EQ(RunHost({"process", dir.File("in.wav"), dir.File("measured.wav"), "--encoding", "pcm16", "--dither"})
+                  .exitCode,
+              0);
+    EXPECT_EQ(ReadSound(dir.File("measured.wav")).samples, dithered);
     ASSERT_EQ(plain.size(), dithered.size());
     std::size_t changed = 0;
     double sum = 0;
