@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/analysis/copy_bytes.h"
+#include "host/block_arena.h"
 #include "host/block_cycle.h"
 #include "host/host_error.h"
 #include "host/sample_conversion.h"
@@ -40,33 +41,17 @@ constexpr std::size_t kTransferFrames = 4 * kHostBlockFrames;
 enum Stage : std::size_t { kFill, kDrain, kMeasure };
 constexpr std::size_t kSourceStages = 3;
 
-// Room for `count` samples, left as the system gives it: zeroing the few
-// megabytes in flight before the first block would only delay it.
-template <typename Sample>
-std::unique_ptr<Sample[]> Uninitialised(std::size_t count)
-{
-    return std::unique_ptr<Sample[]>(new Sample[count]);
-}
-
-// A block of interleaved samples in a file's type.
+// A block of interleaved samples in a file's type, in the source's arena.
 template <typename Stored>
 struct StoredBlock {
-    explicit StoredBlock(std::size_t samples) : samples(Uninitialised<Stored>(samples)) {}
-    std::unique_ptr<Stored[]> samples;
+    explicit StoredBlock(Stored* samples) : samples(samples) {}
+    Stored* samples;
     std::size_t frames = 0;
     std::size_t handedOut = 0;  // of the input's frames, those the plug-in was given
 };
 
 template <typename Stored, std::size_t Stages>
 using Cycle = BlockCycle<StoredBlock<Stored>, Stages>;
-
-template <typename Stored, std::size_t Stages>
-std::unique_ptr<Cycle<Stored, Stages>> MakeCycle(int channels)
-{
-    return std::make_unique<Cycle<Stored, Stages>>(kBlocksInFlight, [channels] {
-        return std::make_unique<StoredBlock<Stored>>(kTransferFrames * static_cast<std::size_t>(channels));
-    });
-}
 
 // Runs `body` on a thread of its own; a way out through an exception
 // cancels the cycle it works on and waits for it.
@@ -110,7 +95,15 @@ public:
         : reader_(reader),
           tap_(tap),
           channels_(reader.Format().channels),
-          cycle_(MakeCycle<Stored, kSourceStages>(channels_)),
+          arena_(kBlocksInFlight * (kTransferFrames * static_cast<std::size_t>(channels_) * sizeof(Stored) +
+                                    BlockArena::kAlignment)),
+          cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(kBlocksInFlight,
+                                                                [this] {
+                                                                    return std::make_unique<StoredBlock<Stored>>(
+                                                                        arena_.Take<Stored>(
+                                                                            kTransferFrames *
+                                                                            static_cast<std::size_t>(channels_)));
+                                                                })),
           measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
           worker_([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
     {
@@ -150,7 +143,7 @@ private:
     {
         try {
             while (StoredBlock<Stored>* block = cycle_->Take(kFill)) {
-                block->frames = reader_.Read(block->samples.get(), kTransferFrames);
+                block->frames = reader_.Read(block->samples, kTransferFrames);
                 const bool last = block->frames < kTransferFrames;
                 cycle_->Pass(kFill, block);
                 if (last) break;
@@ -174,7 +167,7 @@ private:
             while (StoredBlock<Stored>* block = cycle_->Take(kMeasure)) {
                 for (std::size_t done = 0; done < block->handedOut; done += kPieceFrames) {
                     const std::size_t piece = std::min(kPieceFrames, block->handedOut - done);
-                    Deinterleave(block->samples.get() + done * channels, piece, channels_, reader_.ToUnitScale(),
+                    Deinterleave(block->samples + done * channels, piece, channels_, reader_.ToUnitScale(),
                                  left.data(), rightOrNull);
                     tap_(left.data(), rightOrNull, piece);
                 }
@@ -209,7 +202,7 @@ private:
             }
             const std::size_t take = std::min<std::size_t>(block.count - filled, current_->frames - next_);
             double* right = block.right != nullptr ? block.right + filled : nullptr;
-            Deinterleave(current_->samples.get() + next_ * static_cast<std::size_t>(channels_), take, channels_,
+            Deinterleave(current_->samples + next_ * static_cast<std::size_t>(channels_), take, channels_,
                          reader_.ToUnitScale(), block.left + filled, right);
             next_ += take;
             filled += static_cast<std::uint32_t>(take);
@@ -222,6 +215,7 @@ private:
     const int channels_;
     std::exception_ptr failure_;     // set by the reader before it closes the cycle
     std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
+    BlockArena arena_;
     std::unique_ptr<Cycle<Stored, kSourceStages>> cycle_;
     StoredBlock<Stored>* current_ = nullptr;
     std::size_t next_ = 0;  // the first frame of current_ not handed out yet
@@ -277,17 +271,27 @@ constexpr std::size_t kOutputBlocksInFlight = 4;
 
 template <typename Stored>
 struct OutputBlock {
-    OutputBlock(int channels, bool convertedOnTheWay)
-        : left(Uninitialised<double>(kOutputBlockFrames)),
-          right(channels == 2 ? Uninitialised<double>(kOutputBlockFrames) : nullptr),
-          stored(convertedOnTheWay ? Uninitialised<Stored>(kOutputBlockFrames * static_cast<std::size_t>(channels))
+    // In `arena`, which outlives the block.
+    OutputBlock(BlockArena& arena, int channels, bool convertedOnTheWay)
+        : left(arena.Take<double>(kOutputBlockFrames)),
+          right(channels == 2 ? arena.Take<double>(kOutputBlockFrames) : nullptr),
+          stored(convertedOnTheWay ? arena.Take<Stored>(kOutputBlockFrames * static_cast<std::size_t>(channels))
                                    : nullptr)
     {
     }
-    std::unique_ptr<double[]> left, right;
+    double* left;
+    double* right;  // null for mono
     // In the file's type, when the measuring thread converts on its way.
-    std::unique_ptr<Stored[]> stored;
+    Stored* stored;
     std::size_t frames = 0;
+
+    // What one block takes of an arena.
+    static std::size_t Bytes(int channels, bool convertedOnTheWay)
+    {
+        const auto c = static_cast<std::size_t>(channels);
+        return c * (kOutputBlockFrames * sizeof(double) + BlockArena::kAlignment) +
+               (convertedOnTheWay ? kOutputBlockFrames * c * sizeof(Stored) + BlockArena::kAlignment : 0);
+    }
 };
 
 enum SinkStage : std::size_t { kProcess, kMeasureOutput, kWrite };
@@ -300,10 +304,13 @@ public:
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
-          stored_(tap ? nullptr : Uninitialised<Stored>(kOutputBlockFrames * channels_)),
+          arena_(kOutputBlocksInFlight * OutputBlock<Stored>::Bytes(channels, static_cast<bool>(tap)) +
+                 (tap ? 0 : kOutputBlockFrames * channels_ * sizeof(Stored) + BlockArena::kAlignment)),
+          stored_(tap ? nullptr : arena_.Take<Stored>(kOutputBlockFrames * channels_)),
           cycle_(std::make_unique<SinkCycle>(kOutputBlocksInFlight,
-                                             [channels, converted = static_cast<bool>(tap)] {
-                                                 return std::make_unique<OutputBlock<Stored>>(channels, converted);
+                                             [this, channels, converted = static_cast<bool>(tap)] {
+                                                 return std::make_unique<OutputBlock<Stored>>(arena_, channels,
+                                                                                              converted);
                                              })),
           measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
           worker_([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
@@ -325,8 +332,8 @@ public:
                 current_->frames = 0;
             }
             const std::size_t take = std::min(frames - done, kOutputBlockFrames - current_->frames);
-            CopyPastCache(current_->left.get() + current_->frames, left + done, take);
-            if (right != nullptr) CopyPastCache(current_->right.get() + current_->frames, right + done, take);
+            CopyPastCache(current_->left + current_->frames, left + done, take);
+            if (right != nullptr) CopyPastCache(current_->right + current_->frames, right + done, take);
             current_->frames += take;
             done += take;
             if (current_->frames == kOutputBlockFrames) HandOn();
@@ -360,8 +367,8 @@ private:
     // right, as it always has: callers convert no more than one at a time.
     void Convert(OutputBlock<Stored>& block, std::size_t at, std::size_t frames, Stored* out)
     {
-        double* left = block.left.get() + at;
-        double* right = channels_ == 2 ? block.right.get() + at : nullptr;
+        double* left = block.left + at;
+        double* right = channels_ == 2 ? block.right + at : nullptr;
         if (dither_) {
             dither_->AddTo(left, frames);
             if (right != nullptr) dither_->AddTo(right, frames);
@@ -389,8 +396,8 @@ private:
     {
         try {
             while (OutputBlock<Stored>* block = cycle_->Take(kMeasureOutput)) {
-                ConvertBlock(*block, block->stored.get(), [&](std::size_t at, std::size_t frames) {
-                    tap_(block->left.get() + at, channels_ == 2 ? block->right.get() + at : nullptr, frames);
+                ConvertBlock(*block, block->stored, [&](std::size_t at, std::size_t frames) {
+                    tap_(block->left + at, channels_ == 2 ? block->right + at : nullptr, frames);
                 });
                 cycle_->Pass(kMeasureOutput, block);
             }
@@ -408,12 +415,12 @@ private:
             while (OutputBlock<Stored>* block = cycle_->Take(kWrite)) {
                 const std::size_t frames = block->frames;
                 if (block->stored) {
-                    writer_.Write(block->stored.get(), frames);
+                    writer_.Write(block->stored, frames);
                     cycle_->Pass(kWrite, block);
                 } else {
-                    ConvertBlock(*block, stored_.get(), [](std::size_t, std::size_t) {});
+                    ConvertBlock(*block, stored_, [](std::size_t, std::size_t) {});
                     cycle_->Pass(kWrite, block);
-                    writer_.Write(stored_.get(), frames);
+                    writer_.Write(stored_, frames);
                 }
             }
         } catch (...) {
@@ -427,7 +434,8 @@ private:
     const SampleTap& tap_;  // called on the measuring thread
     std::optional<Dither> dither_;
     using SinkCycle = BlockCycle<OutputBlock<Stored>, kSinkStages>;
-    std::unique_ptr<Stored[]> stored_;  // the writing thread's, when it converts
+    BlockArena arena_;
+    Stored* stored_;  // the writing thread's, when it converts
     std::uint64_t nonFinite_ = 0;       // the converting thread's until it is joined
     std::exception_ptr failure_;     // set by the writer before it cancels the cycle
     std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle

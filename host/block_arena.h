@@ -1,0 +1,43 @@
+// The memory of the blocks a stream keeps in flight, taken from the
+// system in one piece. Fresh memory costs a page fault on first touch:
+// some two thousand of them for a stream's blocks in small pages, which
+// took a few milliseconds of every run and most of a short one's. In one
+// piece, on systems that give huge pages when asked, it takes a handful.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace sorvanta::host {
+
+class BlockArena {
+public:
+    // Room for `bytes`, counting kAlignment for each piece taken.
+    explicit BlockArena(std::size_t bytes);
+
+    // Room for `count` values, aligned for streaming stores and left as
+    // the system gives it (nothing reads a block before it is written).
+    template <typename Value>
+    Value* Take(std::size_t count)
+    {
+        const std::size_t bytes = (count * sizeof(Value) + kAlignment - 1) / kAlignment * kAlignment;
+        if (bytes > size_ - used_) throw std::bad_alloc();
+        auto* values = reinterpret_cast<Value*>(memory_.get() + used_);
+        used_ += bytes;
+        return values;
+    }
+
+    static constexpr std::size_t kAlignment = 64;
+
+private:
+    struct Free {
+        void operator()(char* memory) const { std::free(memory); }
+    };
+    std::unique_ptr<char, Free> memory_;
+    std::size_t size_ = 0;
+    std::size_t used_ = 0;
+};
+
+} // namespace sorvanta::host
