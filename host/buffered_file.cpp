@@ -1,6 +1,7 @@
 #include "host/buffered_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +19,10 @@ namespace {
 
 using analysis::CopyBytes;
 
-// Large enough to make system calls rare, small enough not to matter.
-constexpr std::size_t kBufferBytes = 1 << 20;
+// Large enough to make system calls rare, small enough not to matter: one
+// huge page, where the system gives them when asked, so that the buffer
+// costs one page fault rather than 256.
+constexpr std::size_t kBufferBytes = std::size_t{2} << 20;
 
 // The buffer starts on a page, and reads fill it from offsets that are
 // whole pages (as sequential writes from the start of a file flush it),
@@ -36,9 +39,10 @@ BufferedFile& Self(void* user) { return *static_cast<BufferedFile*>(user); }
 void BufferedFile::FreeBuffer::operator()(char* buffer) const { std::free(buffer); }
 
 BufferedFile::BufferedFile(int fd)
-    : fd_(fd), buffer_(static_cast<char*>(std::aligned_alloc(kPageBytes, kBufferBytes)))
+    : fd_(fd), buffer_(static_cast<char*>(std::aligned_alloc(kBufferBytes, kBufferBytes)))
 {
     if (!buffer_) throw std::bad_alloc();
+    ::madvise(buffer_.get(), kBufferBytes, MADV_HUGEPAGE);  // only advice
     struct stat status {};
     if (::fstat(fd, &status) == 0) length_ = status.st_size;
 }
