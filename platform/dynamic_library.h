@@ -40,9 +40,14 @@ const char* PluginFileName();
 // or "" when it cannot be found.
 std::string ExecutableDirectory();
 
+// Where this project's programs find a library it ships, by file name:
+// beside the executable (as in the build tree), else where an installed
+// tree keeps its libraries relative to the executable.
+std::string ShippedLibraryPath(const std::string& fileName);
+
 // Where a host looks for the plug-in unless told otherwise:
-// $SORVANTA_PLUGIN when set and not empty, else PluginFileName() beside the
-// executable.
+// $SORVANTA_PLUGIN when set and not empty, else ShippedLibraryPath() of
+// PluginFileName().
 std::string DefaultPluginPath();
 
 } // namespace sorvanta::platform

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -174,6 +175,29 @@ TEST(Process, ReportHoldsBothSidesAndThePictureIsAPng)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err.rfind("sorvanta: " + dir.File("missing/r.json") + ": cannot create: ", 0), 0u) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("new.wav")));
+}
+
+// The drawing library is loaded only for a picture: a program without its
+// picture module does everything else, and says what is missing when asked
+// to draw.
+TEST(Process, ThePictureModuleIsNeededOnlyForAPicture)
+{
+    ScratchDirectory dir;
+    WriteSound(dir.File("in.wav"), Stereo(QuietNoise(kRate, 12), [](std::size_t, double l) { return -l; }));
+    std::filesystem::copy_file(SORVANTA_HOST_EXECUTABLE, dir.File("sorvanta"));
+    std::filesystem::permissions(dir.File("sorvanta"), std::filesystem::perms::owner_all);
+    ChildSetup alone;
+    alone.executable = dir.File("sorvanta");
+    const EnvironmentChanges plugin{std::string("SORVANTA_PLUGIN=") + SORVANTA_PLUGIN_FILE};
+
+    const HostResult plain = RunHost({"process", dir.File("in.wav"), dir.File("out.wav")}, plugin, alone);
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_TRUE(Contains(plain.err, "phase correlation")) << plain.err;
+
+    const HostResult drawn = RunHost({"analyze", dir.File("in.wav"), "--plot", dir.File("p.png")}, plugin, alone);
+    EXPECT_EQ(drawn.exitCode, 1);
+    EXPECT_TRUE(Contains(drawn.err, "libsorvanta_picture.so: cannot load the picture module: ")) << drawn.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("p.png")));
 }
 
 // Loudness and true peak cost several times the rest of a run, so the

@@ -53,7 +53,7 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const Enviro
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a capture directory");
     captureDirectory_ = pattern;
 
-    std::vector<std::string> argv{SORVANTA_HOST_EXECUTABLE};
+    std::vector<std::string> argv{setup.executable.empty() ? SORVANTA_HOST_EXECUTABLE : setup.executable};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argvPointers;
     for (auto& argument : argv) argvPointers.push_back(argument.data());

@@ -27,6 +27,7 @@ struct ChildSetup {
     std::string standardInput = "/dev/null";  // a path to open for reading
     std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE, in bytes
     std::optional<uid_t> user;                // runs as this user and group id
+    std::string executable;                   // another copy of the program, when not empty
 };
 
 class HostProcess {

@@ -11,7 +11,8 @@ if(NOT status EQUAL 0)
 endif()
 
 set(root "${DESTROOT}${PREFIX}")
-foreach(installed "${BINDIR}/sorvanta" "${LIBDIR}/sorvanta/libsorvanta.so" "${MANDIR}/man1/sorvanta.1")
+foreach(installed "${BINDIR}/sorvanta" "${LIBDIR}/sorvanta/libsorvanta.so" "${LIBDIR}/sorvanta/libsorvanta_picture.so"
+        "${MANDIR}/man1/sorvanta.1")
     if(NOT EXISTS "${root}/${installed}")
         message(FATAL_ERROR "not installed: ${PREFIX}/${installed}")
     endif()
@@ -31,9 +32,9 @@ if(NOT out MATCHES "plug-in: [^\n]*/${LIBDIR}/sorvanta/libsorvanta.so")
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=SORVANTA_PLUGIN
-        "${program}" -q process "${SAMPLE}" "${DESTROOT}/widened.wav"
+        "${program}" -q process "${SAMPLE}" "${DESTROOT}/widened.wav" --plot "${DESTROOT}/widened.png"
     RESULT_VARIABLE status ERROR_VARIABLE err)
-if(NOT status EQUAL 0 OR NOT EXISTS "${DESTROOT}/widened.wav")
-    message(FATAL_ERROR "installed 'sorvanta process' failed (${status}):\n${err}")
+if(NOT status EQUAL 0 OR NOT EXISTS "${DESTROOT}/widened.wav" OR NOT EXISTS "${DESTROOT}/widened.png")
+    message(FATAL_ERROR "installed 'sorvanta process --plot' failed (${status}):\n${err}")
 endif()
 file(REMOVE_RECURSE "${DESTROOT}")
