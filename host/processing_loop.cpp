@@ -266,8 +266,9 @@ private:
 // thread, which costs the effect's thread as much as copying a few
 // thousand frames.
 constexpr std::size_t kOutputBlockFrames = kTransferFrames;
-// A quarter of a million frames of slack for the threads after the effect.
-constexpr std::size_t kOutputBlocksInFlight = 4;
+// Half a million frames of slack for the threads after the effect: with
+// fewer, the effect waited for the writer's bursts (10 ms a run).
+constexpr std::size_t kOutputBlocksInFlight = 8;
 
 template <typename Stored>
 struct OutputBlock {
