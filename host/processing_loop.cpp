@@ -29,7 +29,7 @@ using analysis::FinishCopyPastCache;
 // The input travels in the file's own sample type, the smallest form it
 // has, and is converted where the plug-in's pull needs it; the output
 // travels once, in doubles, to the threads that measure and write it, and
-// is converted on the writing thread.
+// is converted by the first of them.
 constexpr std::size_t kBlocksInFlight = 8;
 // Frames per block between threads: several of the plug-in's blocks, so
 // that the threads wake each other rarely.
@@ -95,15 +95,10 @@ public:
         : reader_(reader),
           tap_(tap),
           channels_(reader.Format().channels),
-          arena_(kBlocksInFlight * (kTransferFrames * static_cast<std::size_t>(channels_) * sizeof(Stored) +
-                                    BlockArena::kAlignment)),
-          cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(kBlocksInFlight,
-                                                                [this] {
-                                                                    return std::make_unique<StoredBlock<Stored>>(
-                                                                        arena_.Take<Stored>(
-                                                                            kTransferFrames *
-                                                                            static_cast<std::size_t>(channels_)));
-                                                                })),
+          arena_(kBlocksInFlight * (BlockSamples() * sizeof(Stored) + BlockArena::kAlignment)),
+          cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(kBlocksInFlight, [this] {
+              return std::make_unique<StoredBlock<Stored>>(arena_.Take<Stored>(BlockSamples()));
+          })),
           measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
           worker_([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
     {
@@ -139,6 +134,8 @@ public:
     }
 
 private:
+    std::size_t BlockSamples() const { return kTransferFrames * static_cast<std::size_t>(channels_); }
+
     void ReadAll() noexcept
     {
         try {

@@ -1,11 +1,11 @@
 // Copies of large blocks between buffers, and between threads.
 //
-// CopyBytes: memcpy for large copies between buffers at unrelated addresses. memcpy
-// uses the processor's string copy for large sizes, as the kernel does,
-// and some processors run it some twenty times slower when the
-// destination lies 1 to 63 bytes ahead of the source within a page.
-// Pieces below the size at which memcpy switches to the string copy avoid
-// that.
+// CopyBytes: memcpy for large copies between buffers at unrelated
+// addresses. memcpy uses the processor's string copy for large sizes, as
+// the kernel does, and some processors run it some twenty times slower
+// when the destination lies 1 to 63 bytes ahead of the source within a
+// page. Pieces below the size at which memcpy switches to the string copy
+// avoid that.
 #pragma once
 
 #include <algorithm>
