@@ -3,15 +3,10 @@
 #include <sys/mman.h>
 
 namespace sorvanta::host {
-namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-} // namespace
-
-BlockArena::BlockArena(std::size_t bytes) : size_((bytes + kHugePage - 1) / kHugePage * kHugePage)
+BlockArena::BlockArena(std::size_t bytes) : size_((bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes)
 {
-    memory_.reset(static_cast<char*>(std::aligned_alloc(kHugePage, size_)));
+    memory_.reset(static_cast<char*>(std::aligned_alloc(kHugePageBytes, size_)));
     if (!memory_) throw std::bad_alloc();
     // Only advice: without huge pages the memory is as good.
     ::madvise(memory_.get(), size_, MADV_HUGEPAGE);

@@ -1,8 +1,9 @@
-// The memory of the blocks a stream keeps in flight, taken from the
-// system in one piece. Fresh memory costs a page fault on first touch:
-// some two thousand of them for a stream's blocks in small pages, which
-// took a few milliseconds of every run and most of a short one's. In one
-// piece, on systems that give huge pages when asked, it takes a handful.
+// The memory of a stream's buffers (the blocks in flight, a file's
+// buffer), taken from the system in one piece. Fresh memory costs a page
+// fault on first touch: some two thousand of them for a stream's buffers
+// in small pages, which took a few milliseconds of every run and most of a
+// short one's. In one piece, on systems that give huge pages when asked,
+// it takes a handful.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,8 @@ public:
     }
 
     static constexpr std::size_t kAlignment = 64;
+    // The arena's unit: its size is rounded up to whole huge pages.
+    static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 private:
     struct Free {

@@ -1,14 +1,11 @@
 #include "host/buffered_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <cerrno>
 #include <cstring>
 
@@ -21,8 +18,8 @@ using analysis::CopyBytes;
 
 // Large enough to make system calls rare, small enough not to matter: one
 // huge page, where the system gives them when asked, so that the buffer
-// costs one page fault rather than 256.
-constexpr std::size_t kBufferBytes = std::size_t{2} << 20;
+// costs one page fault rather than 512.
+constexpr std::size_t kBufferBytes = BlockArena::kHugePageBytes;
 
 // The buffer starts on a page, and reads fill it from offsets that are
 // whole pages (as sequential writes from the start of a file flush it),
@@ -36,13 +33,8 @@ BufferedFile& Self(void* user) { return *static_cast<BufferedFile*>(user); }
 
 } // namespace
 
-void BufferedFile::FreeBuffer::operator()(char* buffer) const { std::free(buffer); }
-
-BufferedFile::BufferedFile(int fd)
-    : fd_(fd), buffer_(static_cast<char*>(std::aligned_alloc(kBufferBytes, kBufferBytes)))
+BufferedFile::BufferedFile(int fd) : fd_(fd), memory_(kBufferBytes), buffer_(memory_.Take<char>(kBufferBytes))
 {
-    if (!buffer_) throw std::bad_alloc();
-    ::madvise(buffer_.get(), kBufferBytes, MADV_HUGEPAGE);  // only advice
     struct stat status {};
     if (::fstat(fd, &status) == 0) length_ = status.st_size;
 }
@@ -71,7 +63,7 @@ sf_count_t BufferedFile::Read(void* destination, sf_count_t bytes)
         if (inBuffer) {
             const auto start = static_cast<std::size_t>(position_ - bufferOffset_);
             const auto take = std::min<std::size_t>(filled_ - start, static_cast<std::size_t>(bytes - done));
-            CopyBytes(out + done, buffer_.get() + start, take);
+            CopyBytes(out + done, buffer_ + start, take);
             done += static_cast<sf_count_t>(take);
             position_ += static_cast<off_t>(take);
             continue;
@@ -79,7 +71,7 @@ sf_count_t BufferedFile::Read(void* destination, sf_count_t bytes)
         const off_t pageStart = position_ - position_ % static_cast<off_t>(kPageBytes);
         ssize_t got;
         do {
-            got = ::pread(fd_, buffer_.get(), kBufferBytes, pageStart);
+            got = ::pread(fd_, buffer_, kBufferBytes, pageStart);
         } while (got < 0 && errno == EINTR);
         if (got < 0 && error_ == 0) error_ = errno;
         mode_ = got < 0 ? Mode::Idle : Mode::Reading;
@@ -110,7 +102,7 @@ sf_count_t BufferedFile::Write(const void* source, sf_count_t bytes)
     if (size >= kBufferBytes) {
         if (!WriteAt(position_, in, size)) return 0;
     } else {
-        CopyBytes(buffer_.get() + filled_, in, size);
+        CopyBytes(buffer_ + filled_, in, size);
         filled_ += size;
     }
     position_ += static_cast<off_t>(size);
@@ -140,7 +132,7 @@ sf_count_t BufferedFile::Seek(sf_count_t offset, int whence)
 bool BufferedFile::Flush()
 {
     if (mode_ != Mode::Writing) return true;
-    const bool written = WriteAt(bufferOffset_, buffer_.get(), filled_);
+    const bool written = WriteAt(bufferOffset_, buffer_, filled_);
     mode_ = Mode::Idle;
     filled_ = 0;
     return written;

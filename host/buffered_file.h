@@ -7,7 +7,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <memory>
+
+#include "host/block_arena.h"
 
 namespace sorvanta::host {
 
@@ -37,12 +38,9 @@ private:
 
     bool WriteAt(off_t offset, const char* data, std::size_t size);
 
-    struct FreeBuffer {
-        void operator()(char* buffer) const;
-    };
-
     int fd_;
-    std::unique_ptr<char, FreeBuffer> buffer_;
+    BlockArena memory_;
+    char* buffer_;  // in memory_
     Mode mode_ = Mode::Idle;
     off_t bufferOffset_ = 0;  // file offset of buffer_[0]
     std::size_t filled_ = 0;  // bytes of buffer_ that are valid or pending
