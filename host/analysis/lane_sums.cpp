@@ -27,18 +27,7 @@ struct LaneSumsKernels {
             ss[h] = _mm_loadu_pd(sums.sideSquares_ + 2 * h);
         }
         const __m128d half = _mm_set1_pd(0.5);
-        const __m128d signBit = _mm_set1_pd(-0.0);
-        const __m128d high = _mm_set1_pd(extremes != nullptr ? extremes->above : 0.0);
-        const __m128d low = _mm_set1_pd(extremes != nullptr ? extremes->atOrBelow : 0.0);
-        __m128d largest = _mm_set1_pd(extremes != nullptr ? extremes->peak : 0.0);
-        __m128i clips = _mm_setzero_si128();
-        // maxpd gives its second operand when the first is NaN: a NaN
-        // sample leaves the peak alone. A clip is all ones, which is -1.
-        const auto see = [&](__m128d x) {
-            largest = _mm_max_pd(_mm_andnot_pd(signBit, x), largest);
-            const __m128d clip = _mm_or_pd(_mm_cmpgt_pd(x, high), _mm_cmple_pd(x, low));
-            clips = _mm_sub_epi64(clips, _mm_castpd_si128(clip));
-        };
+        ExtremesInLanes seen(extremes != nullptr ? *extremes : SampleExtremes(0.0, 0.0));
 
         for (std::size_t g = 0; g < groups; ++g) {
             for (int h = 0; h < 2; ++h) {
@@ -52,8 +41,8 @@ struct LaneSumsKernels {
                 mm[h] = _mm_add_pd(mm[h], _mm_mul_pd(mid, mid));
                 ss[h] = _mm_add_pd(ss[h], _mm_mul_pd(side, side));
                 if (extremes != nullptr) {
-                    see(l);
-                    if (rightToo) see(r);
+                    seen.See(l);
+                    if (rightToo) seen.See(r);
                 }
             }
         }
@@ -65,13 +54,7 @@ struct LaneSumsKernels {
             _mm_storeu_pd(sums.midSquares_ + 2 * h, mm[h]);
             _mm_storeu_pd(sums.sideSquares_ + 2 * h, ss[h]);
         }
-        if (extremes == nullptr) return;
-        double lanes[2];
-        _mm_storeu_pd(lanes, largest);
-        extremes->peak = lanes[1] > lanes[0] ? lanes[1] : lanes[0];
-        std::uint64_t counts[2];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts), clips);
-        extremes->clipped += counts[0] + counts[1];
+        if (extremes != nullptr) seen.Into(*extremes);
     }
 
     __attribute__((target("avx"), always_inline)) static inline void SeeAvx(__m256d x, __m256d signBit, __m256d high,
