@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "bench/stream_workload.h"
@@ -25,7 +26,6 @@ namespace {
 using namespace sorvanta::bench;
 
 constexpr int kBlocksPerRun = 200; // 2 M frames: long next to the timer's step, short next to the noise
-constexpr int kCheckedBlocks = 3;  // enough for the delay line to wrap many times
 
 double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to, const LARGE_INTEGER& frequency)
 {
@@ -61,18 +61,10 @@ int Run(int rounds)
     HostArrays host;
     effect->OpenStream(2, kRate, &Source::Fill, &source);
 
-    sorvanta::testing::ReferenceWidener model(kDelaySamples);
-    for (int block = 0; block < kCheckedBlocks; ++block) {
-        if (effect->Process(host.block) != kFrames) {
-            std::fprintf(stderr, "%s: ProcessStream returned a short block\n", plugin.Path().c_str());
-            return 1;
-        }
-        const std::uint32_t frame = FirstDifferenceFromTheMix(source, host, model);
-        if (frame != kFrames) {
-            std::fprintf(stderr, "%s: output differs from the mix at frame %u of block %d\n", plugin.Path().c_str(),
-                         static_cast<unsigned>(frame), block);
-            return 1;
-        }
+    const std::string wrong = WhyNotTheMix([&] { return effect->Process(host.block); }, source, host);
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "%s: %s\n", plugin.Path().c_str(), wrong.c_str());
+        return 1;
     }
 
     bool shortBlock = false;

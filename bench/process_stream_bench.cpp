@@ -45,12 +45,9 @@ void ProcessStream(benchmark::State& state)
         Source source;
         HostArrays host;
         effect->OpenStream(2, kRate, &Source::Fill, &source);
-        sorvanta::testing::ReferenceWidener model(kDelaySamples);
-        for (int block = 0; block < 3; ++block) {
-            if (effect->Process(host.block) != kFrames || FirstDifferenceFromTheMix(source, host, model) != kFrames) {
-                state.SkipWithError("the output is not the mix");
-                return;
-            }
+        if (!WhyNotTheMix([&] { return effect->Process(host.block); }, source, host).empty()) {
+            state.SkipWithError("the output is not the mix");
+            return;
         }
         for (auto _ : state) {
             if (effect->Process(host.block) != kFrames) state.SkipWithError("short block");

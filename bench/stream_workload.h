@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "include/sorvanta.h"
@@ -86,5 +87,27 @@ inline std::uint32_t FirstDifferenceFromTheMix(const Source& source, const HostA
 
 // The delay line's length at the built-in 6 ms.
 constexpr std::uint32_t kDelaySamples = static_cast<std::uint32_t>(kRate) * 6 / 1000;
+
+// How many blocks both benchmarks hold to the mix before timing: enough
+// for the delay line to wrap many times.
+constexpr int kCheckedBlocks = 3;
+
+// Calls `process` (one ProcessStream call into `host`, returning its
+// count) kCheckedBlocks times, each block held to the model of the mix.
+// Empty when every block is the mix, else what is wrong.
+template <typename Process>
+std::string WhyNotTheMix(Process&& process, const Source& source, const HostArrays& host)
+{
+    testing::ReferenceWidener model(kDelaySamples);
+    for (int block = 0; block < kCheckedBlocks; ++block) {
+        if (process() != kFrames) return "ProcessStream returned a short block";
+        const std::uint32_t frame = FirstDifferenceFromTheMix(source, host, model);
+        if (frame != kFrames) {
+            return "output differs from the mix at frame " + std::to_string(frame) + " of block " +
+                   std::to_string(block);
+        }
+    }
+    return {};
+}
 
 } // namespace sorvanta::bench
