@@ -43,6 +43,39 @@ std::vector<std::string> ChangedEnvironment(const EnvironmentChanges& changes)
     return result;
 }
 
+// Whether `user` may run the program and load the plug-in where they were
+// built: a build tree below a directory that only its owner may enter (as
+// mktemp -d makes) cannot be run by anyone else.
+bool UserCanRunTheHost(uid_t user)
+{
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("cannot start a process to check the test user");
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(2);
+        _exit(access(SORVANTA_HOST_EXECUTABLE, X_OK) == 0 && access(SORVANTA_PLUGIN_FILE, R_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The program and the plug-in beside it, copied into `directory` for a
+// user who cannot reach the build tree; an environment that names the
+// built plug-in is pointed at the copy. Returns the program's path.
+std::string CopyOfTheHostIn(const std::string& directory, std::vector<std::string>& environment)
+{
+    namespace fs = std::filesystem;
+    const fs::path program = fs::path(directory) / fs::path(SORVANTA_HOST_EXECUTABLE).filename();
+    const fs::path plugin = fs::path(directory) / fs::path(SORVANTA_PLUGIN_FILE).filename();
+    fs::copy_file(SORVANTA_HOST_EXECUTABLE, program);
+    fs::copy_file(SORVANTA_PLUGIN_FILE, plugin);
+    for (auto& entry : environment) {
+        if (entry == std::string("SORVANTA_PLUGIN=") + SORVANTA_PLUGIN_FILE) entry = "SORVANTA_PLUGIN=" + plugin.string();
+    }
+    return program.string();
+}
+
 } // namespace
 
 HostProcess::HostProcess(const std::vector<std::string>& arguments, const EnvironmentChanges& environment,
@@ -53,18 +86,22 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const Enviro
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a capture directory");
     captureDirectory_ = pattern;
 
-    std::vector<std::string> argv{setup.executable.empty() ? SORVANTA_HOST_EXECUTABLE : setup.executable};
+    std::vector<std::string> envp = ChangedEnvironment(environment);
+    const bool dropUser = setup.user.has_value();
+    std::string program = setup.executable.empty() ? SORVANTA_HOST_EXECUTABLE : setup.executable;
+    if (dropUser && setup.executable.empty() && !UserCanRunTheHost(*setup.user)) {
+        program = CopyOfTheHostIn(captureDirectory_, envp);
+    }
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argvPointers;
     for (auto& argument : argv) argvPointers.push_back(argument.data());
     argvPointers.push_back(nullptr);
-    std::vector<std::string> envp = ChangedEnvironment(environment);
     std::vector<char*> envPointers;
     for (auto& entry : envp) envPointers.push_back(entry.data());
     envPointers.push_back(nullptr);
     const std::string outPath = captureDirectory_ + "/out";
     const std::string errPath = captureDirectory_ + "/err";
-    const bool dropUser = setup.user.has_value();
     if (dropUser && chown(captureDirectory_.c_str(), *setup.user, *setup.user) != 0) {
         throw std::runtime_error("cannot hand the capture directory to the test user");
     }
