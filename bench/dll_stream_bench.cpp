@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/stream_workload.h"
-#include "host/plugin_binding.h"
+#include "host/stream/plugin_binding.h"
 #include "platform/dynamic_library.h"
 
 namespace {

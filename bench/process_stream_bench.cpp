@@ -17,7 +17,7 @@
 
 #include "bench/stream_workload.h"
 #include "host/host_error.h"
-#include "host/plugin_binding.h"
+#include "host/stream/plugin_binding.h"
 #include "include/sorvanta.h"
 #include "platform/dynamic_library.h"
 

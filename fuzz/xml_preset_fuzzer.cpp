@@ -15,9 +15,9 @@
 
 #include "fuzz_support.h"
 #include "host/host_error.h"
-#include "host/plugin_binding.h"
-#include "host/presets.h"
-#include "host/xml_tree_file.h"
+#include "host/stream/plugin_binding.h"
+#include "host/presets/presets.h"
+#include "host/presets/xml_tree_file.h"
 
 namespace {
 

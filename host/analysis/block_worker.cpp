@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "host/analysis/copy_bytes.h"
+#include "host/stream/copy_bytes.h"
 
 namespace sorvanta::host::analysis {
 

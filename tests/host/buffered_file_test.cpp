@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/buffered_file.h"
-#include "host/unique_fd.h"
+#include "host/files/buffered_file.h"
+#include "host/files/unique_fd.h"
 #include "sound_files.h"
 
 namespace sorvanta::host {

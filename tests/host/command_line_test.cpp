@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
+#include "host/cli/command_line.h"
 #include "host/host_error.h"
 
 namespace sorvanta::host {

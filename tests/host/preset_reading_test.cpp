@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "host/host_error.h"
-#include "host/ini_text.h"
-#include "host/preset_parameters.h"
-#include "host/xml_tree_file.h"
+#include "host/presets/ini_text.h"
+#include "host/presets/preset_parameters.h"
+#include "host/presets/xml_tree_file.h"
 #include "nodes/node_tree.h"
 #include "nodes/scoped_xml_string.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/progress_line.h"
+#include "host/cli/progress_line.h"
 
 namespace sorvanta::host {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "host/sample_conversion.h"
+#include "host/stream/sample_conversion.h"
 
 namespace sorvanta::host {
 namespace {

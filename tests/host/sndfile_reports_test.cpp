@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/sndfile_reports.h"
+#include "host/files/sndfile_reports.h"
 
 namespace sorvanta::host {
 namespace {

@@ -1,0 +1,101 @@
+#include "host/cli/batch_runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <thread>
+
+#include "host/host_error.h"
+
+namespace sorvanta::host {
+namespace {
+
+std::string FailureMessage(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// Two spellings of one file compare equal; a file yet to be made compares
+// by the canonical form of its directory.
+std::string Identity(const std::string& path)
+{
+    std::error_code error;
+    const auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    return error ? path : canonical.string();
+}
+
+} // namespace
+
+unsigned DefaultJobCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+std::vector<std::optional<std::string>> RunJobs(
+    std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job,
+    const std::function<void(std::size_t, const std::string&)>& onFailure)
+{
+    std::vector<std::optional<std::string>> failures(count);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                job(i);
+            } catch (...) {
+                failures[i] = FailureMessage(std::current_exception());
+                // A failure to report one failure must not stop the batch.
+                try {
+                    onFailure(i, *failures[i]);
+                } catch (...) {
+                }
+            }
+        }
+    };
+    const std::size_t workers = std::min<std::size_t>(std::max(1u, threads), count);
+    if (workers <= 1) {
+        work();
+        return failures;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(workers);
+    for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);
+    for (auto& thread : pool) thread.join();
+    return failures;
+}
+
+std::string BatchOutputPath(const std::string& input, const std::string& directory, const std::string& suffix)
+{
+    const std::filesystem::path in(input);
+    std::string name = in.stem().string() + suffix + in.extension().string();
+    if (directory.empty()) return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+void CheckBatchTargets(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs)
+{
+    std::map<std::string, std::size_t> inputAt;
+    for (std::size_t i = 0; i < inputs.size(); ++i) inputAt.emplace(Identity(inputs[i]), i);
+    std::map<std::string, std::size_t> outputAt;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::string target = Identity(outputs[i]);
+        if (const auto [at, added] = outputAt.emplace(target, i); !added) {
+            throw UsageError("'" + inputs[at->second] + "' and '" + inputs[i] + "' would both be written to '" +
+                             outputs[i] + "'; choose another --suffix or output directory");
+        }
+        // Writing over its own input is allowed, as for a single file.
+        if (const auto input = inputAt.find(target); input != inputAt.end() && input->second != i) {
+            throw UsageError("'" + inputs[i] + "' would be written over the input '" + inputs[input->second] +
+                             "'; choose another --suffix or output directory");
+        }
+    }
+}
+
+} // namespace sorvanta::host

@@ -1,0 +1,51 @@
+// What the user asked for, parsed from argv with CLI11 (see
+// command_line.cpp): a new option is a field here and one add_option call
+// in the group it belongs to there; a new command is a row of kCommands.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/presets/preset_parameters.h"
+#include "host/files/sample_encoding.h"
+
+namespace sorvanta::host {
+
+enum class Command { Process, Analyze, Preset, Info, Help, Version };
+
+struct Options {
+    Command command = Command::Process;  // --help and --version replace it
+    std::string input;   // process: IN; analyze: FILE
+    std::string output;  // process: OUT
+    // process with --output-dir: every IN, each written into that
+    // directory under its own name plus --suffix.
+    std::vector<std::string> inputs;
+    std::optional<std::string> outputDirectory;  // -o, --output-dir
+    std::string suffix;                          // --suffix
+    unsigned jobs = 0;                           // -j, --jobs; 0: one per core
+    std::optional<std::string> reportPath;       // --report
+    std::optional<std::string> plotPath;         // --plot
+    bool loudness = false;                       // --loudness
+    bool dither = false;                         // --dither
+    std::optional<std::string> presetFile;    // --preset
+    std::optional<std::string> section;       // --section
+    ParameterValues parameters;               // --dry-out, --ex-vol, --delay (never FacFading)
+    std::optional<std::string> savePresetFile;  // --save-preset
+    std::optional<std::string> saveSection;     // --save-section
+    std::optional<std::string> pluginPath;    // --plugin
+    bool stereo = false;                      // --stereo
+    std::optional<SampleEncoding> encoding;   // --encoding
+    bool quiet = false;                       // --quiet
+};
+
+// Parses the arguments after the program name. Options may stand before,
+// between or after the command and its operands; "--" ends them. --help
+// and --version win over everything else wrong on the line. Throws
+// UsageError.
+Options ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The text --help prints.
+std::string UsageText();
+
+} // namespace sorvanta::host

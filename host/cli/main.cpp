@@ -1,0 +1,51 @@
+// sorvanta: runs the widening effect over sound files from the command
+// line, loading the plug-in the way any host does.
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/cli/command_line.h"
+#include "host/cli/commands.h"
+#include "host/host_error.h"
+#include "sorvanta_identity.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int Run(const std::vector<std::string>& arguments)
+{
+    using namespace sorvanta::host;
+    const Options options = ParseCommandLine(arguments);
+    switch (options.command) {
+    case Command::Help: std::fputs(UsageText().c_str(), stdout); break;
+    case Command::Version: std::printf("sorvanta %s\n", SORVANTA_VERSION); break;
+    case Command::Info: RunInfo(options); break;
+    case Command::Process: return RunProcess(options);
+    case Command::Analyze: RunAnalyze(options); break;
+    case Command::Preset: RunPreset(options); break;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const sorvanta::host::UsageError& error) {
+        std::fprintf(stderr, "sorvanta: %s; try 'sorvanta --help'\n", error.what());
+        return kExitUsage;
+    } catch (const sorvanta::host::HostError& error) {
+        std::fprintf(stderr, "sorvanta: %s\n", error.what());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "sorvanta: out of memory\n");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "sorvanta: %s\n", error.what());
+    }
+    return kExitFailure;
+}

@@ -1,0 +1,255 @@
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/analysis/figure_table.h"
+#include "host/analysis/report.h"
+#include "host/analysis/warnings.h"
+#include "host/cli/batch_runner.h"
+#include "host/cli/command_support.h"
+#include "host/cli/commands.h"
+#include "host/host_error.h"
+#include "host/files/output_format.h"
+#include "host/stream/plugin_binding.h"
+#include "host/presets/presets.h"
+#include "host/stream/processing_loop.h"
+#include "host/files/sample_encoding.h"
+#include "host/stream/signal_measurement.h"
+#include "host/files/sound_file.h"
+#include "host/files/staged_output.h"
+#include "host/files/whole_file_output.h"
+#include "sorvanta_identity.h"
+
+namespace sorvanta::host {
+namespace {
+
+std::string WroteLine(const std::string& path, const SoundFormat& format, std::uint64_t frames)
+{
+    return "sorvanta: wrote " + path + " (" + std::to_string(format.channels) + " ch, " +
+           std::to_string(format.sampleRate) + " Hz, " + DescribeFormat(format.format) + ", " +
+           std::to_string(frames) + " frames)";
+}
+
+struct ProcessedFile {
+    analysis::ReportEntry entry;
+    // Lines for standard error, in this order.
+    std::vector<std::string> notices;
+    std::string wrote;
+    std::string summary;  // the before/after table
+    std::vector<std::string> warnings;
+    std::string digest;                 // the same in one line, for a batch
+    std::unique_ptr<SignalMeasurement> input, output;
+};
+
+// Dither only helps where bits are lost.
+bool LosesBits(const SoundFormat& input, const SoundFormat& output)
+{
+    const auto in = SampleBits(input.format);
+    const auto out = SampleBits(output.format);
+    return in && out && IntegerFullScale(output.format) && *out < *in;
+}
+
+std::string Digest(const analysis::StereoFigures& in, const analysis::StereoFigures& out)
+{
+    std::string digest;
+    for (const auto& row : analysis::FigureRows()) {
+        const std::string key = row.key;
+        if (key != "correlation" && key != "side_to_mid_db") continue;
+        if (!digest.empty()) digest += ", ";
+        digest += std::string(row.label) + " " + analysis::FormatFigure(row, in) + " -> " +
+                  analysis::FormatFigure(row, out) + (*row.unit != '\0' ? std::string(" ") + row.unit : "");
+    }
+    return digest;
+}
+
+// What to measure of both sides of the effect: the figures but loudness
+// and true peak, and the picture, cost little; those two cost several
+// times the rest of the run, so only --loudness and --report ask for them.
+struct Measuring {
+    bool figures = false;
+    bool loudness = false;
+    bool picture = false;
+};
+
+Measuring MeasuringFor(const Options& options, bool picture)
+{
+    const bool reported = options.reportPath.has_value();
+    const bool shown = !options.quiet || reported;
+    return {shown || picture, (options.loudness && !options.quiet) || reported, picture};
+}
+
+// Widens one file, measuring it as `measuring` says. Throws HostError.
+ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const std::string& inputPath,
+                          const std::string& outputPath, bool showProgress, const Measuring& measuring)
+{
+    ProcessedFile result;
+    result.entry.input = inputPath;
+    result.entry.output = outputPath;
+
+    SoundReader reader(inputPath);
+    RequireMonoOrStereo(reader);
+    const SoundFormat input = reader.Format();
+    const bool widenMono = input.channels == 1 && options.stereo;
+    const int streamChannels = widenMono ? 2 : input.channels;
+    const SoundFormat output = ChooseOutputFormat(input, streamChannels, outputPath, options.encoding);
+    const auto effect = CreateEffect(plugin, options, [&](const std::string& note) {
+        result.notices.push_back("sorvanta: " + note);
+    });
+
+    if (input.channels == 1 && !options.stereo) {
+        result.notices.push_back("sorvanta: " + reader.Path() +
+                                 ": mono input passes through unchanged; add --stereo to widen it");
+    }
+    StreamOptions stream;
+    stream.dither = options.dither && LosesBits(input, output);
+    if (options.dither && !stream.dither) {
+        result.notices.push_back("sorvanta: " + outputPath + ": --dither does nothing here: OUT keeps IN's bits");
+    }
+    if (measuring.figures) {
+        result.input = std::make_unique<SignalMeasurement>(input.channels, input.sampleRate, input.format,
+                                                           measuring.picture, measuring.loudness);
+        result.output = std::make_unique<SignalMeasurement>(streamChannels, output.sampleRate, output.format,
+                                                            measuring.picture, measuring.loudness);
+        stream.input = result.input->Tap();
+        stream.output = result.output->Tap();
+    }
+
+    // Declared in this order so that an error closes the writer before the
+    // staged file is removed.
+    StagedOutput staged(outputPath);
+    SoundWriter writer(staged.Descriptor(), staged.Name(), output);
+    writer.SetTags(reader.Tags());
+    const auto progress = showProgress ? MaybeProgressLine(options.quiet, reader) : nullptr;
+    const StreamResult streamed = RunEffect(
+        *effect, reader, writer, streamChannels,
+        [&](std::uint64_t done) {
+            if (progress) progress->Update(done);
+        },
+        stream);
+    if (progress) progress->Clear();
+    writer.Close();
+    staged.Commit();
+
+    result.wrote = WroteLine(staged.Name(), output, streamed.frames);
+    if (reader.Truncated()) {
+        result.warnings.push_back("sorvanta: " + reader.Path() +
+                                  ": warning: the input is truncated (its header promises more audio than the file "
+                                  "holds); processed what is there");
+    }
+    if (streamed.nonFiniteSamples > 0) {
+        result.warnings.push_back("sorvanta: " + staged.Name() + ": warning: " +
+                                  std::to_string(streamed.nonFiniteSamples) + " non-finite sample" +
+                                  (streamed.nonFiniteSamples == 1 ? "" : "s") + " (NaN or infinity) written as 0");
+    }
+    if (measuring.figures) {
+        const auto in = result.input->Figures();
+        const auto out = result.output->Figures();
+        for (const auto& warning : analysis::Warnings(in, out, IntegerFullScale(output.format).has_value())) {
+            const std::string& subject =
+                warning.about == analysis::Warning::About::Input ? reader.Path() : staged.Name();
+            result.warnings.push_back("sorvanta: " + subject + ": warning: " + warning.text);
+            result.entry.warnings.push_back(warning.text);
+        }
+        result.summary = analysis::CompareFigures(in, out);
+        result.digest = Digest(in, out);
+        result.entry.measuredInput = Measured(inputPath, input.format, *result.input);
+        result.entry.measuredOutput = Measured(outputPath, output.format, *result.output);
+    }
+    return result;
+}
+
+void Print(const std::string& text) { std::fputs(text.c_str(), stderr); }
+
+void PrintLines(const std::vector<std::string>& lines)
+{
+    for (const auto& line : lines) Print(line + "\n");
+}
+
+int RunSingle(const Options& options)
+{
+    const Plugin plugin(PluginPath(options.pluginPath));
+    // Staged first, so that a report or picture that cannot be written
+    // stops the run before the work.
+    std::optional<WholeFileOutput> report, plot;
+    if (options.reportPath) report.emplace(*options.reportPath);
+    if (options.plotPath) plot.emplace(*options.plotPath);
+
+    ProcessedFile file = ProcessFile(options, plugin, options.input, options.output, true,
+                                     MeasuringFor(options, options.plotPath.has_value()));
+
+    if (!options.quiet) {
+        PrintLines(file.notices);
+        Print(file.wrote + "\n" + file.summary);
+        PrintLines(file.warnings);
+    }
+    if (plot) {
+        plot->Finish(RenderPicture({{"input: " + BaseName(options.input), file.input.get()},
+                                    {"output: " + BaseName(options.output), file.output.get()}}));
+    }
+    if (report) report->Finish(analysis::RenderReport({file.entry}, SORVANTA_VERSION));
+    return 0;
+}
+
+int RunBatch(const Options& options)
+{
+    const std::string& directory = *options.outputDirectory;
+    std::vector<std::string> outputs;
+    for (const auto& input : options.inputs) outputs.push_back(BatchOutputPath(input, directory, options.suffix));
+    CheckBatchTargets(options.inputs, outputs);
+
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) throw HostError(directory, "cannot create: " + error.message());
+    const Plugin plugin(PluginPath(options.pluginPath));
+    std::optional<WholeFileOutput> report;
+    if (options.reportPath) report.emplace(*options.reportPath);
+
+    std::vector<analysis::ReportEntry> entries(options.inputs.size());
+    std::mutex printing;
+    const unsigned jobs = options.jobs > 0 ? options.jobs : DefaultJobCount();
+    const auto failures = RunJobs(
+        options.inputs.size(), jobs,
+        [&](std::size_t i) {
+            ProcessedFile file =
+                ProcessFile(options, plugin, options.inputs[i], outputs[i], false, MeasuringFor(options, false));
+            const std::lock_guard<std::mutex> lock(printing);
+            if (!options.quiet) {
+                PrintLines(file.notices);
+                Print(file.wrote + (file.digest.empty() ? "" : "; " + file.digest) + "\n");
+                PrintLines(file.warnings);
+            }
+            entries[i] = std::move(file.entry);
+        },
+        [&](std::size_t i, const std::string& message) {
+            const std::lock_guard<std::mutex> lock(printing);
+            Print("sorvanta: " + message + "\n");
+            entries[i].input = options.inputs[i];
+            entries[i].output = outputs[i];
+            entries[i].error = message;
+        });
+
+    std::size_t failed = 0;
+    for (const auto& failure : failures) failed += failure ? 1 : 0;
+    const std::size_t total = options.inputs.size();
+    if (!options.quiet || failed > 0) {
+        Print("sorvanta: " + std::to_string(total) + (total == 1 ? " file: " : " files: ") +
+              std::to_string(total - failed) + " written to " + directory + ", " + std::to_string(failed) +
+              " failed\n");
+    }
+    if (report) report->Finish(analysis::RenderReport(entries, SORVANTA_VERSION));
+    return failed > 0 ? 1 : 0;
+}
+
+} // namespace
+
+int RunProcess(const Options& options)
+{
+    if (options.savePresetFile) throw UsageError("--save-preset belongs to the preset command");
+    return options.outputDirectory ? RunBatch(options) : RunSingle(options);
+}
+
+} // namespace sorvanta::host

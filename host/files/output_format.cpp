@@ -1,0 +1,160 @@
+#include "host/files/output_format.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <vector>
+
+#include "host/host_error.h"
+
+namespace sorvanta::host {
+namespace {
+
+struct ExtensionRule {
+    const char* extension;
+    int container;
+    int preferredSubtype;  // 0: none beyond the usual order
+};
+
+// The common spellings, several of which libsndfile's own list does not
+// carry (it knows Ogg as ".oga" and AIFF only as ".aiff").
+constexpr std::array<ExtensionRule, 14> kExtensions{{
+    {"wav", SF_FORMAT_WAV, 0},
+    {"wave", SF_FORMAT_WAV, 0},
+    {"aif", SF_FORMAT_AIFF, 0},
+    {"aiff", SF_FORMAT_AIFF, 0},
+    {"aifc", SF_FORMAT_AIFF, 0},
+    {"flac", SF_FORMAT_FLAC, 0},
+    {"ogg", SF_FORMAT_OGG, 0},
+    {"oga", SF_FORMAT_OGG, 0},
+    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
+    {"caf", SF_FORMAT_CAF, 0},
+    {"w64", SF_FORMAT_W64, 0},
+    {"rf64", SF_FORMAT_RF64, 0},
+    {"au", SF_FORMAT_AU, 0},
+    {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
+}};
+
+std::string LowerExtension(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+const ExtensionRule* FindRule(const std::string& extension)
+{
+    for (const auto& rule : kExtensions) {
+        if (extension == rule.extension) return &rule;
+    }
+    return nullptr;
+}
+
+std::optional<int> ContainerFromLibraryList(const std::string& extension)
+{
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0) continue;
+        if (info.extension != nullptr && extension == info.extension) return info.format & SF_FORMAT_TYPEMASK;
+    }
+    return std::nullopt;
+}
+
+std::vector<int> AllSubtypes()
+{
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &count, sizeof count);
+    std::vector<int> subtypes;
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &info, sizeof info) == 0) {
+            subtypes.push_back(info.format & SF_FORMAT_SUBMASK);
+        }
+    }
+    return subtypes;
+}
+
+bool CanHold(int format, int channels, int sampleRate)
+{
+    SF_INFO info{};
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = sampleRate;
+    return sf_format_check(&info) != 0;
+}
+
+} // namespace
+
+std::optional<int> ContainerForPath(const std::string& path)
+{
+    const std::string extension = LowerExtension(path);
+    if (extension.empty()) return std::nullopt;
+    if (const ExtensionRule* rule = FindRule(extension)) return rule->container;
+    return ContainerFromLibraryList(extension);
+}
+
+std::string ContainerName(int format)
+{
+    SF_FORMAT_INFO info{};
+    info.format = format & SF_FORMAT_TYPEMASK;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr) return "this";
+    std::string name = info.name;
+    const auto space = name.find(' ');
+    return space == std::string::npos ? name : name.substr(0, space);
+}
+
+SoundFormat ChooseOutputFormat(const SoundFormat& input, int channels, const std::string& outputPath,
+                               std::optional<SampleEncoding> encoding)
+{
+    const int inputContainer = input.format & SF_FORMAT_TYPEMASK;
+    const std::optional<int> named = ContainerForPath(outputPath);
+    const int container = named.value_or(inputContainer);
+    // Byte order is the container's business; keep IN's only within its own.
+    const int endian = container == inputContainer ? (input.format & SF_FORMAT_ENDMASK) : 0;
+
+    std::vector<int> candidates;
+    if (encoding) {
+        candidates = SubtypesFor(*encoding);
+    } else {
+        if (const ExtensionRule* rule = FindRule(LowerExtension(outputPath)); rule && rule->preferredSubtype != 0) {
+            candidates.push_back(rule->preferredSubtype);
+        }
+        candidates.push_back(input.format & SF_FORMAT_SUBMASK);
+        // A lossless container keeps as much of IN as it can; after those,
+        // whatever the container offers first (e.g. Vorbis in Ogg).
+        for (int subtype : {SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_FLOAT}) candidates.push_back(subtype);
+        for (int subtype : AllSubtypes()) candidates.push_back(subtype);
+    }
+
+    for (int subtype : candidates) {
+        const int format = container | subtype | endian;
+        if (CanHold(format, channels, input.sampleRate)) return {format, channels, input.sampleRate};
+        if (endian != 0 && CanHold(container | subtype, channels, input.sampleRate)) {
+            return {container | subtype, channels, input.sampleRate};
+        }
+    }
+
+    if (encoding) {
+        throw HostError(outputPath, ContainerName(container) + " cannot hold " +
+                                        DescribeSubtype(SubtypesFor(*encoding).front()) +
+                                        " samples; choose another --encoding");
+    }
+    if (!named) {
+        throw HostError(outputPath, "cannot write " + ContainerName(container) +
+                                        " files; give OUT an extension such as .wav or .flac");
+    }
+    throw HostError(outputPath, ContainerName(container) + " cannot hold " + std::to_string(channels) +
+                                    "-channel audio at " + std::to_string(input.sampleRate) + " Hz");
+}
+
+} // namespace sorvanta::host

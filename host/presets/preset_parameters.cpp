@@ -1,0 +1,104 @@
+#include "host/presets/preset_parameters.h"
+
+#include <charconv>
+#include <limits>
+
+#include "host/host_error.h"
+
+namespace sorvanta::host {
+
+const std::array<ParameterInfo, kParameterCount> kParameters{{
+    {"DryOut", "%", "--dry-out", 0, 100},
+    {"ExVol", "%", "--ex-vol", 0, 100},
+    {"Delay", "ms", "--delay", -250, 250},
+    {"FacFading", "%", nullptr, 0, 0},
+}};
+
+namespace {
+
+// A stored or typed text inside a one-line message: quoted, with line
+// ends and other control characters spelled out, so that a value holding
+// them cannot break the message into several lines.
+std::string Quoted(std::string_view text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string quoted = "'";
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\r') {
+            quoted += "\\r";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (code < 0x20 || code == 0x7F) {
+            quoted += "\\x";
+            quoted += kHex[code >> 4];
+            quoted += kHex[code & 15];
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+} // namespace
+
+std::optional<std::int64_t> ParseWholeNumber(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    // from_chars takes a minus sign but no plus sign.
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || end != text.data() + text.size()) return std::nullopt;
+    // Too many digits is a number too, just out of every range.
+    if (error == std::errc::result_out_of_range) {
+        return text.front() == '-' ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    }
+    if (error != std::errc()) return std::nullopt;
+    return value;
+}
+
+std::int32_t ParseStoredValue(std::string_view text, const ParameterInfo& parameter, const std::string& origin)
+{
+    const std::string quoted = Quoted(text);
+    const auto value = ParseWholeNumber(text);
+    if (!value) throw HostError(origin, std::string(parameter.name) + " is " + quoted + ", not a whole number");
+    if (*value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
+        throw HostError(origin, std::string(parameter.name) + " is " + quoted +
+                                    ", out of range (a stored value lies from -2147483648 to 2147483647)");
+    }
+    return static_cast<std::int32_t>(*value);
+}
+
+std::int32_t ParseOptionValue(std::string_view text, const ParameterInfo& parameter)
+{
+    const auto value = ParseWholeNumber(text);
+    if (!value || *value < parameter.minimum || *value > parameter.maximum) {
+        throw UsageError(std::string("option '") + parameter.option + "' takes whole " +
+                         (parameter.unit == std::string_view("%") ? "percent" : "milliseconds") + " from " +
+                         std::to_string(parameter.minimum) + " to " + std::to_string(parameter.maximum) + ", not " +
+                         Quoted(text));
+    }
+    return static_cast<std::int32_t>(*value);
+}
+
+std::string NameList(const ParameterValues& values, bool present)
+{
+    std::string list;
+    std::size_t remaining = 0;
+    for (const auto& value : values) remaining += value.has_value() == present ? 1 : 0;
+    for (std::size_t i = 0; i < kParameterCount; ++i) {
+        if (values[i].has_value() != present) continue;
+        --remaining;
+        list += kParameters[i].name;
+        if (remaining > 1) list += ", ";
+        if (remaining == 1) list += " and ";
+    }
+    return list;
+}
+
+} // namespace sorvanta::host

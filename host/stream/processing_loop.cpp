@@ -1,0 +1,516 @@
+#include "host/stream/processing_loop.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "host/stream/copy_bytes.h"
+#include "host/stream/block_arena.h"
+#include "host/stream/block_cycle.h"
+#include "host/host_error.h"
+#include "host/stream/sample_conversion.h"
+
+namespace sorvanta::host {
+namespace {
+
+using analysis::CopyPastCache;
+using analysis::FinishCopyPastCache;
+
+// Reading and writing each take about as long as the effect on a long
+// file, so each has a thread of its own and the three overlap; the
+// effect's thread is the caller's, the only one that calls the plug-in.
+// The input travels in the file's own sample type, the smallest form it
+// has, and is converted where the plug-in's pull needs it; the output
+// travels once, in doubles, to the threads that measure and write it, and
+// is converted by the first of them.
+constexpr std::size_t kBlocksInFlight = 8;
+// Frames per block between threads: several of the plug-in's blocks, so
+// that the threads wake each other rarely.
+constexpr std::size_t kTransferFrames = 4 * kHostBlockFrames;
+
+// The input's blocks go from the reading thread to the effect's and back;
+// when the input is tapped, they go on from the effect to a thread that
+// measures them before they are read into again.
+enum Stage : std::size_t { kFill, kDrain, kMeasure };
+constexpr std::size_t kSourceStages = 3;
+
+// A block of interleaved samples in a file's type, in the source's arena.
+template <typename Stored>
+struct StoredBlock {
+    explicit StoredBlock(Stored* samples) : samples(samples) {}
+    Stored* samples;
+    std::size_t frames = 0;
+    std::size_t handedOut = 0;  // of the input's frames, those the plug-in was given
+};
+
+template <typename Stored, std::size_t Stages>
+using Cycle = BlockCycle<StoredBlock<Stored>, Stages>;
+
+// Runs `body` on a thread of its own; a way out through an exception
+// cancels the cycle it works on and waits for it.
+class Worker {
+public:
+    template <typename Body>
+    Worker(std::function<void()> cancel, Body body) : cancel_(std::move(cancel)), thread_(std::move(body))
+    {
+    }
+    ~Worker()
+    {
+        if (!thread_.joinable()) return;
+        cancel_();
+        thread_.join();
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    void Join()
+    {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::function<void()> cancel_;
+    std::thread thread_;
+};
+
+// The callback's side: a thread reads the file a host block at a time in
+// its stored sample type; the callback hands out the frames in the
+// plug-in's pull sizes, converted and spread over the arrays of the block
+// it is handed, which for a chunk is a window into the host's arrays, not
+// the host's block. With a tap, a third thread converts the frames handed
+// out once more and measures them: the same conversion gives the same
+// samples, and the effect's thread neither waits for the tap nor copies
+// for it.
+template <typename Stored>
+class FileSource {
+public:
+    FileSource(SoundReader& reader, const SampleTap& tap)
+        : reader_(reader),
+          tap_(tap),
+          channels_(reader.Format().channels),
+          arena_(kBlocksInFlight * (BlockSamples() * sizeof(Stored) + BlockArena::kAlignment)),
+          cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(kBlocksInFlight, [this] {
+              return std::make_unique<StoredBlock<Stored>>(arena_.Take<Stored>(BlockSamples()));
+          })),
+          measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
+          worker_([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
+    {
+    }
+
+    static std::uint32_t SORVANTA_CALL Pull(void* self, SampleBlock* block)
+    {
+        return static_cast<FileSource*>(self)->Fill(*block);
+    }
+
+    // A read error cannot travel through the plug-in's frames: it ends the
+    // pull short and is raised again once ProcessStream has returned.
+    void RethrowFailure()
+    {
+        if (!ended_) return;
+        worker_.Join();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+    // Waits until the tap has seen every frame handed out. Throws what it
+    // threw.
+    void FinishTap()
+    {
+        if (!measurer_) return;
+        if (current_ != nullptr) {
+            current_->handedOut = next_;
+            cycle_->Pass(kDrain, current_);
+            current_ = nullptr;
+        }
+        cycle_->CloseAfter(kDrain);
+        measurer_->Join();
+        if (tapFailure_) std::rethrow_exception(tapFailure_);
+    }
+
+private:
+    std::size_t BlockSamples() const { return kTransferFrames * static_cast<std::size_t>(channels_); }
+
+    void ReadAll() noexcept
+    {
+        try {
+            while (StoredBlock<Stored>* block = cycle_->Take(kFill)) {
+                block->frames = reader_.Read(block->samples, kTransferFrames);
+                const bool last = block->frames < kTransferFrames;
+                cycle_->Pass(kFill, block);
+                if (last) break;
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        cycle_->CloseAfter(kFill);
+    }
+
+    void MeasureAll() noexcept
+    {
+        try {
+            // Converted a cache-sized piece at a time, so that the tap reads
+            // what was just written rather than fetching it back from memory.
+            constexpr std::size_t kPieceFrames = 2048;
+            std::vector<double> left(kPieceFrames);
+            std::vector<double> right(channels_ == 2 ? kPieceFrames : 0);
+            double* rightOrNull = channels_ == 2 ? right.data() : nullptr;
+            const auto channels = static_cast<std::size_t>(channels_);
+            while (StoredBlock<Stored>* block = cycle_->Take(kMeasure)) {
+                for (std::size_t done = 0; done < block->handedOut; done += kPieceFrames) {
+                    const std::size_t piece = std::min(kPieceFrames, block->handedOut - done);
+                    Deinterleave(block->samples + done * channels, piece, channels_, reader_.ToUnitScale(),
+                                 left.data(), rightOrNull);
+                    tap_(left.data(), rightOrNull, piece);
+                }
+                cycle_->Pass(kMeasure, block);
+            }
+        } catch (...) {
+            tapFailure_ = std::current_exception();
+            cycle_->Cancel();
+        }
+    }
+
+    // Hands a block the plug-in has had all of to the measuring stage, or
+    // without a tap straight back to the reader.
+    void Done(StoredBlock<Stored>* block)
+    {
+        block->handedOut = block->frames;
+        cycle_->Pass(measurer_ ? kDrain : kMeasure, block);
+    }
+
+    std::uint32_t Fill(SampleBlock& block) noexcept
+    {
+        std::uint32_t filled = 0;
+        while (filled < block.count && !ended_) {
+            if (current_ == nullptr || next_ == current_->frames) {
+                if (current_ != nullptr) Done(current_);
+                current_ = cycle_->Take(kDrain);
+                next_ = 0;
+                if (current_ == nullptr) {
+                    ended_ = true;
+                    break;
+                }
+            }
+            const std::size_t take = std::min<std::size_t>(block.count - filled, current_->frames - next_);
+            double* right = block.right != nullptr ? block.right + filled : nullptr;
+            Deinterleave(current_->samples + next_ * static_cast<std::size_t>(channels_), take, channels_,
+                         reader_.ToUnitScale(), block.left + filled, right);
+            next_ += take;
+            filled += static_cast<std::uint32_t>(take);
+        }
+        return filled;
+    }
+
+    SoundReader& reader_;
+    const SampleTap& tap_;  // called on the measuring thread
+    const int channels_;
+    std::exception_ptr failure_;     // set by the reader before it closes the cycle
+    std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
+    BlockArena arena_;
+    std::unique_ptr<Cycle<Stored, kSourceStages>> cycle_;
+    StoredBlock<Stored>* current_ = nullptr;
+    std::size_t next_ = 0;  // the first frame of current_ not handed out yet
+    bool ended_ = false;
+    // Last: started once everything they use exists.
+    std::unique_ptr<Worker> measurer_;
+    Worker worker_;
+};
+
+// Triangular noise of one step either side of an integer file's steps,
+// added in units of full scale before rounding: the difference of two
+// uniform values in [0, 1) keeps the rounding error unrelated to the
+// signal however quiet it gets.
+class Dither {
+public:
+    explicit Dither(double fullScale) : stepInUnits_(1.0 / fullScale) {}
+
+    void AddTo(double* samples, std::size_t count)
+    {
+        constexpr double kToUnit = 1.0 / 4294967296.0;  // 2^-32
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t bits = noise_();
+            const double triangular =
+                (static_cast<double>(bits >> 32) - static_cast<double>(bits & 0xFFFFFFFFu)) * kToUnit;
+            samples[i] += triangular * stepInUnits_;
+        }
+    }
+
+private:
+    // Fixed, so that the same input gives the same file.
+    static constexpr std::uint64_t kSeed = 0x5352564E54415F31u;
+    double stepInUnits_;
+    std::mt19937_64 noise_{kSeed};
+};
+
+// The output's side: each block the plug-in returns is copied into one of
+// a few blocks of doubles that go round from the effect's thread to the
+// measuring thread, when the output is tapped, and on to the writing
+// thread. The copy is one pass of streaming stores; converting, and a
+// copy for the tap of its own, each cost the effect's thread about what
+// the effect does. The plug-in does not write into these blocks itself:
+// its stores would first fetch every line back from the cores that read
+// it last, which costs more than the copy. The thread that reads a block
+// first converts it to the file's samples, a plug-in block at a time
+// while that is still in its cache, so the doubles come from memory once.
+//
+// Several of the plug-in's blocks to a block: each hand-over wakes a
+// thread, which costs the effect's thread as much as copying a few
+// thousand frames.
+constexpr std::size_t kOutputBlockFrames = kTransferFrames;
+// Half a million frames of slack for the threads after the effect: with
+// fewer, the effect waited for the writer's bursts (10 ms a run).
+constexpr std::size_t kOutputBlocksInFlight = 8;
+
+template <typename Stored>
+struct OutputBlock {
+    // In `arena`, which outlives the block.
+    OutputBlock(BlockArena& arena, int channels, bool convertedOnTheWay)
+        : left(arena.Take<double>(kOutputBlockFrames)),
+          right(channels == 2 ? arena.Take<double>(kOutputBlockFrames) : nullptr),
+          stored(convertedOnTheWay ? arena.Take<Stored>(kOutputBlockFrames * static_cast<std::size_t>(channels))
+                                   : nullptr)
+    {
+    }
+    double* left;
+    double* right;  // null for mono
+    // In the file's type, when the measuring thread converts on its way.
+    Stored* stored;
+    std::size_t frames = 0;
+
+    // What one block takes of an arena.
+    static std::size_t Bytes(int channels, bool convertedOnTheWay)
+    {
+        const auto c = static_cast<std::size_t>(channels);
+        return c * (kOutputBlockFrames * sizeof(double) + BlockArena::kAlignment) +
+               (convertedOnTheWay ? kOutputBlockFrames * c * sizeof(Stored) + BlockArena::kAlignment : 0);
+    }
+};
+
+enum SinkStage : std::size_t { kProcess, kMeasureOutput, kWrite };
+constexpr std::size_t kSinkStages = 3;
+
+template <typename Stored>
+class FileSink {
+public:
+    FileSink(SoundWriter& writer, int channels, bool dither, const SampleTap& tap)
+        : writer_(writer),
+          channels_(static_cast<std::size_t>(channels)),
+          tap_(tap),
+          arena_(kOutputBlocksInFlight * OutputBlock<Stored>::Bytes(channels, static_cast<bool>(tap)) +
+                 (tap ? 0 : kOutputBlockFrames * channels_ * sizeof(Stored) + BlockArena::kAlignment)),
+          stored_(tap ? nullptr : arena_.Take<Stored>(kOutputBlockFrames * channels_)),
+          cycle_(std::make_unique<SinkCycle>(kOutputBlocksInFlight,
+                                             [this, channels, converted = static_cast<bool>(tap)] {
+                                                 return std::make_unique<OutputBlock<Stored>>(arena_, channels,
+                                                                                              converted);
+                                             })),
+          measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
+          worker_([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
+    {
+        if constexpr (std::is_integral_v<Stored>) {
+            if (dither) dither_.emplace(writer.Quantiser().fullScale);
+        }
+    }
+
+    // Hands on `frames` frames of the plug-in's output (`right` null for
+    // mono). Throws the error of the thread that gave up, once one has.
+    void Write(std::size_t frames, const double* left, const double* right)
+    {
+        for (std::size_t done = 0; done < frames;) {
+            if (current_ == nullptr) {
+                current_ = cycle_->Take(kProcess);
+                if (current_ == nullptr) Finish();  // only a failed stage cancels, and this raises its error
+                if (current_ == nullptr) throw std::logic_error("the output's threads stopped without an error");
+                current_->frames = 0;
+            }
+            const std::size_t take = std::min(frames - done, kOutputBlockFrames - current_->frames);
+            CopyPastCache(current_->left + current_->frames, left + done, take);
+            if (right != nullptr) CopyPastCache(current_->right + current_->frames, right + done, take);
+            current_->frames += take;
+            done += take;
+            if (current_->frames == kOutputBlockFrames) HandOn();
+        }
+    }
+
+    // Waits until everything is measured and written. Throws the first
+    // error of either thread.
+    void Finish()
+    {
+        if (current_ != nullptr) HandOn();
+        cycle_->CloseAfter(measurer_ ? kProcess : kMeasureOutput);
+        if (measurer_) measurer_->Join();
+        worker_.Join();
+        if (failure_) std::rethrow_exception(failure_);
+        if (tapFailure_) std::rethrow_exception(tapFailure_);
+    }
+
+    std::uint64_t NonFinite() const { return nonFinite_; }
+
+private:
+    void HandOn()
+    {
+        FinishCopyPastCache();  // before another thread can see the block
+        cycle_->Pass(measurer_ ? kProcess : kMeasureOutput, current_);
+        current_ = nullptr;
+    }
+
+    // Dithers and converts `frames` frames of `block` from `at` on into
+    // `out`. The dither's noise goes a plug-in block at a time, left then
+    // right, as it always has: callers convert no more than one at a time.
+    void Convert(OutputBlock<Stored>& block, std::size_t at, std::size_t frames, Stored* out)
+    {
+        double* left = block.left + at;
+        double* right = channels_ == 2 ? block.right + at : nullptr;
+        if (dither_) {
+            dither_->AddTo(left, frames);
+            if (right != nullptr) dither_->AddTo(right, frames);
+        }
+        if constexpr (std::is_integral_v<Stored>) {
+            nonFinite_ += InterleaveIntegers(frames, left, right, writer_.Quantiser(), out);
+        } else {
+            InterleaveFloats(frames, left, right, out);
+        }
+    }
+
+    // Converts all of `block` into `out`, after `alsoFirst` has seen each
+    // plug-in block of it undithered.
+    template <typename SeeFirst>
+    void ConvertBlock(OutputBlock<Stored>& block, Stored* out, SeeFirst&& alsoFirst)
+    {
+        for (std::size_t at = 0; at < block.frames; at += kHostBlockFrames) {
+            const std::size_t frames = std::min<std::size_t>(kHostBlockFrames, block.frames - at);
+            alsoFirst(at, frames);
+            Convert(block, at, frames, out + at * channels_);
+        }
+    }
+
+    void MeasureAll() noexcept
+    {
+        try {
+            while (OutputBlock<Stored>* block = cycle_->Take(kMeasureOutput)) {
+                ConvertBlock(*block, block->stored, [&](std::size_t at, std::size_t frames) {
+                    tap_(block->left + at, channels_ == 2 ? block->right + at : nullptr, frames);
+                });
+                cycle_->Pass(kMeasureOutput, block);
+            }
+        } catch (...) {
+            tapFailure_ = std::current_exception();
+            cycle_->Cancel();
+            return;
+        }
+        cycle_->CloseAfter(kMeasureOutput);
+    }
+
+    void WriteAll() noexcept
+    {
+        try {
+            while (OutputBlock<Stored>* block = cycle_->Take(kWrite)) {
+                const std::size_t frames = block->frames;
+                if (block->stored) {
+                    writer_.Write(block->stored, frames);
+                    cycle_->Pass(kWrite, block);
+                } else {
+                    ConvertBlock(*block, stored_, [](std::size_t, std::size_t) {});
+                    cycle_->Pass(kWrite, block);
+                    writer_.Write(stored_, frames);
+                }
+            }
+        } catch (...) {
+            failure_ = std::current_exception();
+            cycle_->Cancel();
+        }
+    }
+
+    SoundWriter& writer_;
+    const std::size_t channels_;
+    const SampleTap& tap_;  // called on the measuring thread
+    std::optional<Dither> dither_;
+    using SinkCycle = BlockCycle<OutputBlock<Stored>, kSinkStages>;
+    BlockArena arena_;
+    Stored* stored_;  // the writing thread's, when it converts
+    std::uint64_t nonFinite_ = 0;       // the converting thread's until it is joined
+    std::exception_ptr failure_;     // set by the writer before it cancels the cycle
+    std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
+    std::unique_ptr<SinkCycle> cycle_;
+    OutputBlock<Stored>* current_ = nullptr;  // being filled, not yet handed on
+    // Last: started once everything they use exists.
+    std::unique_ptr<Worker> measurer_;
+    Worker worker_;
+};
+
+// Closes the stream on every way out, before the source it points at goes.
+class OpenStreamGuard {
+public:
+    explicit OpenStreamGuard(Effect& effect) : effect_(effect) {}
+    ~OpenStreamGuard() { effect_.CloseStream(); }
+    OpenStreamGuard(const OpenStreamGuard&) = delete;
+    OpenStreamGuard& operator=(const OpenStreamGuard&) = delete;
+
+private:
+    Effect& effect_;
+};
+
+template <typename In, typename Out>
+StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
+                    const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options)
+{
+    const bool stereo = streamChannels == 2;
+    std::vector<double> left(kHostBlockFrames);
+    std::vector<double> right(stereo ? kHostBlockFrames : 0);
+    FileSink<Out> sink(writer, streamChannels, options.dither, options.output);
+    FileSource<In> source(reader, options.input);
+    effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
+    const OpenStreamGuard closeStream(effect);
+
+    StreamResult result;
+    for (;;) {
+        SampleBlock block{kHostBlockFrames, left.data(), stereo ? right.data() : nullptr};
+        const std::uint32_t processed = effect.Process(block);
+        source.RethrowFailure();
+        if (processed > kHostBlockFrames) {
+            throw HostError(effect.LibraryPath(), "the plug-in reported more samples than it was asked for");
+        }
+        sink.Write(processed, left.data(), stereo ? right.data() : nullptr);
+        result.frames += processed;
+        if (onProgress) onProgress(result.frames);
+        // A short count is the end of the input.
+        if (processed < kHostBlockFrames) break;
+    }
+    sink.Finish();
+    source.FinishTap();
+    result.nonFiniteSamples = sink.NonFinite();
+    return result;
+}
+
+// Calls `run` with a value of the C++ type that carries `type`.
+template <typename Run>
+StreamResult WithStoredType(SampleType type, Run&& run)
+{
+    switch (type) {
+    case SampleType::Short: return run(short{});
+    case SampleType::Int: return run(int{});
+    case SampleType::Float: return run(float{});
+    case SampleType::Double: break;
+    }
+    return run(double{});
+}
+
+} // namespace
+
+StreamResult RunEffect(Effect& effect, SoundReader& reader, SoundWriter& writer, int streamChannels,
+                       const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options)
+{
+    return WithStoredType(reader.Type(), [&](auto in) {
+        return WithStoredType(writer.Type(), [&](auto out) {
+            return Stream<decltype(in), decltype(out)>(effect, reader, writer, streamChannels, onProgress, options);
+        });
+    });
+}
+
+} // namespace sorvanta::host

@@ -1,0 +1,221 @@
+#include "host/stream/sample_conversion.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SORVANTA_HAS_AVX_PATH 1
+#endif
+
+namespace sorvanta::host {
+namespace {
+
+template <typename Stored>
+std::uint64_t InterleaveScalar(std::size_t first, std::size_t frames, const double* left, const double* right,
+                               const IntegerQuantiser& q, Stored* out)
+{
+    std::uint64_t nonFinite = 0;
+    const std::size_t stride = right != nullptr ? 2 : 1;
+    for (std::size_t i = first; i < frames; ++i) {
+        out[stride * i] = static_cast<Stored>(QuantiseSample(left[i], q));
+        nonFinite += IsFinite(left[i]) ? 0 : 1;
+        if (right == nullptr) continue;
+        out[stride * i + 1] = static_cast<Stored>(QuantiseSample(right[i], q));
+        nonFinite += IsFinite(right[i]) ? 0 : 1;
+    }
+    return nonFinite;
+}
+
+#if defined(__SSE2__)
+// The stereo case two frames at a time, with the same operations in the
+// same order as QuantiseSample(). The compiler leaves the scalar loop
+// unvectorised: its select and comparisons might raise floating-point
+// exceptions that the scalar order would not.
+class StereoQuantiser {
+public:
+    explicit StereoQuantiser(const IntegerQuantiser& q)
+        : fullScale_(_mm_set1_pd(q.fullScale)),
+          lowest_(_mm_set1_pd(-q.fullScale)),
+          highest_(_mm_set1_pd(q.fullScale - 1.0)),
+          justify_(_mm_set1_pd(q.justify))
+    {
+    }
+
+    // Two samples of one channel, as two 32-bit integers in the low half;
+    // adds one to a lane of `finiteCounts` for each that was finite.
+    __m128i Quantise(const double* unit, __m128i& finiteCounts) const
+    {
+        const __m128d value = _mm_loadu_pd(unit);
+        const __m128d finite = _mm_cmple_pd(_mm_and_pd(value, magnitude_), largest_);
+        finiteCounts = _mm_sub_epi64(finiteCounts, _mm_castpd_si128(finite));  // all ones is -1
+        __m128d scaled = _mm_and_pd(_mm_mul_pd(value, fullScale_), finite);
+        scaled = _mm_max_pd(scaled, lowest_);
+        scaled = _mm_min_pd(scaled, highest_);
+        scaled = _mm_sub_pd(_mm_add_pd(scaled, shift_), shift_);
+        return _mm_cvttpd_epi32(_mm_mul_pd(scaled, justify_));
+    }
+
+private:
+    const __m128d magnitude_ = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d largest_ = _mm_set1_pd(std::numeric_limits<double>::max());
+    const __m128d shift_ = _mm_set1_pd(6755399441055744.0);
+    const __m128d fullScale_;
+    const __m128d lowest_;
+    const __m128d highest_;
+    const __m128d justify_;
+};
+
+std::uint64_t CountedFinite(__m128i finiteCounts)
+{
+    alignas(16) std::uint64_t lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), finiteCounts);
+    return lanes[0] + lanes[1];
+}
+
+// Two interleaved frames, as 32-bit integers in one register, stored in the
+// file's sample width.
+void StoreFrames(__m128i frames, short* out) noexcept
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(frames, frames));
+}
+
+void StoreFrames(__m128i frames, int* out) noexcept
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), frames);
+}
+
+template <typename Sample>
+std::size_t InterleavePairs(std::size_t frames, const double* left, const double* right, const IntegerQuantiser& q,
+                            Sample* out, std::uint64_t& nonFinite)
+{
+    const StereoQuantiser quantiser(q);
+    __m128i finiteCounts = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 2 <= frames; i += 2) {
+        StoreFrames(_mm_unpacklo_epi32(quantiser.Quantise(left + i, finiteCounts),
+                                       quantiser.Quantise(right + i, finiteCounts)),
+                    out + 2 * i);
+    }
+    nonFinite += 2 * i - CountedFinite(finiteCounts);
+    return i;
+}
+#endif
+
+#if defined(SORVANTA_HAS_AVX_PATH)
+// The same four frames at a time where the processor has AVX: with the
+// data in the cache, the conversion is bound by instruction count.
+constexpr int kSetBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+struct WideQuantiser {
+    __m256d magnitude, largest, shift, fullScale, lowest, highest, justify;
+};
+
+// Sets `finiteMask` to one bit per finite sample.
+__attribute__((target("avx"))) inline __m128i QuantiseFour(const WideQuantiser& q, const double* unit,
+                                                           int& finiteMask)
+{
+    const __m256d value = _mm256_loadu_pd(unit);
+    const __m256d finite = _mm256_cmp_pd(_mm256_and_pd(value, q.magnitude), q.largest, _CMP_LE_OQ);
+    finiteMask = _mm256_movemask_pd(finite);
+    __m256d scaled = _mm256_and_pd(_mm256_mul_pd(value, q.fullScale), finite);
+    scaled = _mm256_max_pd(scaled, q.lowest);
+    scaled = _mm256_min_pd(scaled, q.highest);
+    scaled = _mm256_sub_pd(_mm256_add_pd(scaled, q.shift), q.shift);
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(scaled, q.justify));
+}
+
+template <typename Stored>
+__attribute__((target("avx"))) std::size_t InterleaveQuads(std::size_t frames, const double* left,
+                                                           const double* right, const IntegerQuantiser& q,
+                                                           Stored* out, std::uint64_t& nonFinite)
+{
+    const WideQuantiser wide{_mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF)),
+                             _mm256_set1_pd(std::numeric_limits<double>::max()),
+                             _mm256_set1_pd(6755399441055744.0),
+                             _mm256_set1_pd(q.fullScale),
+                             _mm256_set1_pd(-q.fullScale),
+                             _mm256_set1_pd(q.fullScale - 1.0),
+                             _mm256_set1_pd(q.justify)};
+    // Counted here rather than through `nonFinite`, which the compiler
+    // would have to store on every round in case `out` overlaps it.
+    std::uint64_t finiteCount = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        int leftMask = 0;
+        int rightMask = 0;
+        const __m128i l = QuantiseFour(wide, left + i, leftMask);
+        const __m128i r = QuantiseFour(wide, right + i, rightMask);
+        finiteCount += static_cast<std::uint64_t>(kSetBits[leftMask] + kSetBits[rightMask]);
+        const __m128i first = _mm_unpacklo_epi32(l, r);
+        const __m128i second = _mm_unpackhi_epi32(l, r);
+        if constexpr (sizeof(Stored) == 2) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(first, second));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 4), second);
+        }
+    }
+    nonFinite += 2 * i - finiteCount;
+    return i;
+}
+
+bool HasAvx()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+#endif
+
+// The first path the build and the processor have, from `wanted` down.
+ConversionPath Available(ConversionPath wanted)
+{
+#if defined(SORVANTA_HAS_AVX_PATH)
+    if (wanted == ConversionPath::Best) wanted = HasAvx() ? ConversionPath::Avx : ConversionPath::Sse2;
+    if (wanted == ConversionPath::Avx && !HasAvx()) wanted = ConversionPath::Sse2;
+#else
+    if (wanted == ConversionPath::Best || wanted == ConversionPath::Avx) wanted = ConversionPath::Sse2;
+#endif
+#if !defined(__SSE2__)
+    if (wanted == ConversionPath::Sse2) wanted = ConversionPath::Scalar;
+#endif
+    return wanted;
+}
+
+template <typename Stored>
+std::uint64_t Interleave(ConversionPath path, std::size_t frames, const double* left, const double* right,
+                         const IntegerQuantiser& q, Stored* out)
+{
+    std::uint64_t nonFinite = 0;
+    std::size_t done = 0;
+    if (right != nullptr) {
+        switch (Available(path)) {
+#if defined(SORVANTA_HAS_AVX_PATH)
+        case ConversionPath::Avx: done = InterleaveQuads(frames, left, right, q, out, nonFinite); break;
+#endif
+#if defined(__SSE2__)
+        case ConversionPath::Sse2: done = InterleavePairs(frames, left, right, q, out, nonFinite); break;
+#endif
+        default: break;
+        }
+    }
+    return nonFinite + InterleaveScalar(done, frames, left, right, q, out);
+}
+
+} // namespace
+
+bool HasConversionPath(ConversionPath path) { return Available(path) == path; }
+
+std::uint64_t InterleaveIntegers(std::size_t frames, const double* left, const double* right,
+                                 const IntegerQuantiser& q, short* out, ConversionPath path)
+{
+    return Interleave(path, frames, left, right, q, out);
+}
+
+std::uint64_t InterleaveIntegers(std::size_t frames, const double* left, const double* right,
+                                 const IntegerQuantiser& q, int* out, ConversionPath path)
+{
+    return Interleave(path, frames, left, right, q, out);
+}
+
+} // namespace sorvanta::host
