@@ -119,7 +119,10 @@ SORVANTA_API int SORVANTA_CALL PlugInInfo(PlugInInfoRecord *info);
  *
  * A preset is the four parameters "DryOut", "ExVol", "Delay" and
  * "FacFading" (percent, percent, signed milliseconds, percent) as 32-bit
- * values in one of three stores, chosen by the arguments of each call:
+ * values in one of three stores, chosen by the arguments of each call.
+ * Their meaning, defaults and ranges are in the parameter table,
+ * sorvanta_parameters.h (C++).
+ *
  *
  *   registry   parentKey not null (a predefined root key or an open key):
  *              one value per parameter, named after it, in the sub-key
@@ -164,8 +167,8 @@ SORVANTA_API int SORVANTA_CALL PlugInInfo(PlugInInfoRecord *info);
 
 /* Creates a record from a preset in the registry or an INI file section;
  * with all three store arguments null, from the creation defaults. A
- * parameter the store lacks takes its creation default: DryOut 100,
- * ExVol 80, Delay 6, FacFading 90. Host thread, outside processing.
+ * parameter the store lacks takes its creation default (creationDefault in
+ * sorvanta_parameters.h). Host thread, outside processing.
  * Allocates the record (and, while reading, temporarily). Returns 1 and
  * stores the record in *settings; 0 and a null *settings when memory runs
  * out. */
@@ -179,8 +182,8 @@ SORVANTA_API int SORVANTA_CALL Initialize(const char *iniFile, const char *secti
 SORVANTA_API int SORVANTA_CALL InitializeXml(struct XmlNode *node, EffectSettings **settings);
 
 /* Loads a preset from the registry or an INI file section into an
- * existing record. A parameter the store lacks takes its load default:
- * DryOut 50, ExVol 80, Delay 6, FacFading 90, whatever the record held.
+ * existing record. A parameter the store lacks takes its load default
+ * (loadDefault in sorvanta_parameters.h), whatever the record held.
  * The delay line, callback and stream are left alone; a new Delay picks
  * the channel at once and sets the delay length at the next OpenStream.
  * Any host thread, also while ProcessStream runs on another: each of the

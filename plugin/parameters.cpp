@@ -1,10 +1,9 @@
-#include "parameters.h"
+#include "plugin/parameters.h"
 
 #include <cmath>
 
 namespace sorvanta {
 
-const char* const ParameterNames[4] = {"DryOut", "ExVol", "Delay", "FacFading"};
 const char ParameterTypes[] = "DWORD DWORD DWORD DWORD";
 
 double FactorFromStored(std::uint32_t stored) noexcept

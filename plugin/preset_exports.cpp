@@ -20,7 +20,7 @@ ParameterSet ReadPreset(const ParameterSet& defaults, const char* iniFile, const
                         SorvantaKey parentKey, XmlNode* node) noexcept
 {
     ParameterSet values = defaults;
-    sorvanta::ReadParameters(iniFile, sectionOrSubKey, parentKey, node, ParameterNames, ParameterTypes,
+    sorvanta::ReadParameters(iniFile, sectionOrSubKey, parentKey, node, ParameterNames.data(), ParameterTypes,
                              &values.dryOut, &values.exVol, &values.delay, &values.facFading);
     return values;
 }
@@ -39,7 +39,7 @@ int SaveToPreset(const EffectSettings& settings, const char* iniFile, const char
                  SorvantaKey parentKey, XmlNode* node) noexcept
 {
     ParameterSet values = sorvanta::ParametersFromSettings(settings);
-    return sorvanta::WriteParameters(iniFile, sectionOrSubKey, parentKey, node, ParameterNames, ParameterTypes,
+    return sorvanta::WriteParameters(iniFile, sectionOrSubKey, parentKey, node, ParameterNames.data(), ParameterTypes,
                                      &values.dryOut, &values.exVol, &values.delay, &values.facFading);
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "include/sorvanta_parameters.h"
+
 namespace sorvanta::ui {
 
 struct SliderRange {
@@ -14,8 +16,14 @@ struct SliderRange {
     int maximum;
 };
 
-inline constexpr SliderRange kPercentRange{0, 100};     // DryOut and ExVol, percent
-inline constexpr SliderRange kDelayRange{-250, 250};    // Delay, milliseconds
+// What a person may set, from the parameter table.
+constexpr SliderRange SliderRangeOf(const ParameterSpec& spec) noexcept { return {spec.minimum, spec.maximum}; }
+
+inline constexpr SliderRange kPercentRange = SliderRangeOf(kParameterTable[kDryOutIndex]); // DryOut and ExVol
+inline constexpr SliderRange kDelayRange = SliderRangeOf(kParameterTable[kDelayIndex]);
+static_assert(kParameterTable[kExVolIndex].minimum == kPercentRange.minimum &&
+                  kParameterTable[kExVolIndex].maximum == kPercentRange.maximum,
+              "DryOut and ExVol share one slider range");
 
 // factor × 100.0, truncated toward zero. A product beyond the 32-bit range
 // (a stored DryOut above 2147483647) saturates instead of wrapping, so the

@@ -15,21 +15,31 @@ TEST(Parameters, TableAndTypeListInStoredOrder)
     EXPECT_STREQ(ParameterTypes, "DWORD DWORD DWORD DWORD");
 }
 
-TEST(Parameters, DefaultsGiveTheExpectedFactors)
+// The table's default of parameter `index`, as the record holds it.
+double TableFactor(std::int32_t ParameterSpec::*which, std::size_t index)
+{
+    return static_cast<double>(kParameterTable[index].*which) * 0.01;
+}
+
+TEST(Parameters, DefaultsReachTheirOwnFieldsOfTheRecord)
 {
     const auto created = SettingsFromParameters(kCreationDefaults);
     ASSERT_TRUE(created);
-    EXPECT_EQ(created->DryOut.load(), 1.0);
-    EXPECT_EQ(created->ExVol.load(), 0.8);
-    EXPECT_EQ(created->Delay.load(), 6);
-    EXPECT_EQ(created->FacFading.load(), 0.9);
+    constexpr auto kCreation = &ParameterSpec::creationDefault;
+    EXPECT_EQ(created->DryOut.load(), TableFactor(kCreation, kDryOutIndex));
+    EXPECT_EQ(created->ExVol.load(), TableFactor(kCreation, kExVolIndex));
+    EXPECT_EQ(created->Delay.load(), kParameterTable[kDelayIndex].creationDefault);
+    EXPECT_EQ(created->FacFading.load(), TableFactor(kCreation, kFacFadingIndex));
     EXPECT_TRUE(created->delayLine.Empty());
     EXPECT_EQ(created->callback, nullptr);
     EXPECT_FALSE(created->workBlock);
 
     ApplyParameters(*created, kLoadDefaults);
-    EXPECT_EQ(created->DryOut.load(), 0.5);
-    EXPECT_EQ(created->ExVol.load(), 0.8);
+    constexpr auto kLoad = &ParameterSpec::loadDefault;
+    EXPECT_EQ(created->DryOut.load(), TableFactor(kLoad, kDryOutIndex));
+    EXPECT_EQ(created->ExVol.load(), TableFactor(kLoad, kExVolIndex));
+    EXPECT_EQ(created->Delay.load(), kParameterTable[kDelayIndex].loadDefault);
+    EXPECT_EQ(created->FacFading.load(), TableFactor(kLoad, kFacFadingIndex));
 }
 
 TEST(Parameters, RoundTripTruncatesAndKeepsDelayBits)

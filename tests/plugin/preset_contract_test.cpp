@@ -5,8 +5,10 @@
 // own copy of the node code, as a real host does.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 
+#include "include/sorvanta_parameters.h"
 #include "nodes/node_lifetime.h"
 #include "nodes/node_tree.h"
 #include "nodes/value_accessors.h"
@@ -18,8 +20,22 @@ namespace sorvanta::testing {
 namespace {
 
 using Stored = StoredParameters;
-constexpr Stored kCreationDefaults{100, 80, 6, 90};
-constexpr Stored kLoadDefaults{50, 80, 6, 90};
+
+// What the parameter table promises; the tests hold the plug-in to it.
+constexpr Stored TableDefaults(std::int32_t ParameterSpec::*which)
+{
+    Stored values{};
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::uint32_t>(kParameterTable[i].*which);
+    return values;
+}
+constexpr Stored kCreationDefaults = TableDefaults(&ParameterSpec::creationDefault);
+constexpr Stored kLoadDefaults = TableDefaults(&ParameterSpec::loadDefault);
+
+constexpr Stored WithValue(Stored values, std::size_t index, std::uint32_t value)
+{
+    values[index] = value;
+    return values;
+}
 
 std::uint32_t Negative(std::int32_t value) { return static_cast<std::uint32_t>(value); }
 
@@ -43,7 +59,7 @@ TEST(PresetContract, DefaultsOfCreationAndOfLoading)
     EXPECT_EQ(FromIni(missing, "Preset"), kCreationDefaults);
     // Loading replaces all four, whatever the record held.
     OwnedXmlNode held = MakeXmlNode("Held");
-    for (const char* name : {"DryOut", "ExVol", "Delay", "FacFading"}) ASSERT_TRUE(SetDwordValue(*held, name, 12));
+    for (const ParameterSpec& spec : kParameterTable) ASSERT_TRUE(SetDwordValue(*held, spec.key, 12));
     OwnedRecord record;
     ASSERT_EQ(Plugin().InitializeXml(held.get(), &record.settings), 1);
     EXPECT_EQ(Plugin().LoadPreset(missing.c_str(), "Preset", nullptr, record.settings), 1);
@@ -70,7 +86,7 @@ TEST(PresetContract, IniPresetsAsText)
     const std::string partial = directory.File("partial.ini");
     WriteFile(partial, "[Preset]\r\nDelay=-7\r\n");
     ASSERT_EQ(Plugin().LoadPreset(partial.c_str(), "Preset", nullptr, record.settings), 1);
-    EXPECT_EQ(SavedParameters(record.settings), (Stored{50, 80, Negative(-7), 90}));
+    EXPECT_EQ(SavedParameters(record.settings), WithValue(kLoadDefaults, kDelayIndex, Negative(-7)));
 }
 
 TEST(PresetContract, RegistryPresetsRoundTrip)
@@ -119,7 +135,7 @@ TEST(PresetContract, NodePresetsKeepTheHostsOwnChildrenAndAttributes)
     OwnedRecord record;
     ASSERT_EQ(Plugin().InitializeXml(preset.get(), &record.settings), 1);
     ASSERT_EQ(Plugin().SavePresetXml(preset.get(), record.settings), 1);
-    EXPECT_EQ(SavedParameters(record.settings), (Stored{100, 80, Negative(-12), 90}));
+    EXPECT_EQ(SavedParameters(record.settings), WithValue(kCreationDefaults, kDelayIndex, Negative(-12)));
 
     std::vector<std::string> children;
     for (XmlNodeBase* child = preset->base.firstChild; child != nullptr; child = child->nextSibling) {

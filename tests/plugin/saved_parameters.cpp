@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "include/sorvanta_parameters.h"
 #include "nodes/node_lifetime.h"
 #include "nodes/value_accessors.h"
 #include "plugin_under_test.h"
@@ -13,9 +14,9 @@ StoredParameters SavedParameters(const EffectSettings* settings)
     OwnedXmlNode node = MakeXmlNode("Preset");
     EXPECT_EQ(Plugin().SavePresetXml(node.get(), settings), 1);
     StoredParameters values{};
-    const char* names[] = {"DryOut", "ExVol", "Delay", "FacFading"};
     for (std::size_t i = 0; i < values.size(); ++i) {
-        EXPECT_TRUE(GetDwordValue(*node, names[i], values[i])) << names[i];
+        const char* key = kParameterTable[i].key;
+        EXPECT_TRUE(GetDwordValue(*node, key, values[i])) << key;
     }
     return values;
 }

@@ -6,12 +6,14 @@
 #include <cstdint>
 
 #include "include/sorvanta.h"
+#include "include/sorvanta_parameters.h"
 
 namespace sorvanta::testing {
 
-// DryOut, ExVol, Delay, FacFading as stored (percent, percent, the 32 bits
-// of the signed milliseconds, percent).
-using StoredParameters = std::array<std::uint32_t, 4>;
+// The parameters as stored, in the table's order (DryOut, ExVol, Delay,
+// FacFading: percent, percent, the 32 bits of the signed milliseconds,
+// percent).
+using StoredParameters = std::array<std::uint32_t, kParameterCount>;
 
 StoredParameters SavedParameters(const EffectSettings* settings);
 
