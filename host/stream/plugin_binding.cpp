@@ -6,11 +6,17 @@
 namespace sorvanta::host {
 namespace {
 
-template <typename Function>
-void Bind(const platform::DynamicLibrary& library, const std::string& path, const char* name, Function& slot)
+// Every command streams, so a library without these is no plug-in at all.
+template <typename... Slots>
+void RequireForStreaming(const PluginExports& exports, const std::string& path, Slots PluginExports::*... slots)
 {
-    slot = library.Function<Function>(name);
-    if (slot == nullptr) throw HostError(path, std::string("not a usable plug-in: it has no export '") + name + "'");
+    const auto require = [&](auto slot) {
+        if (exports.*slot == nullptr) {
+            throw HostError(path, std::string("not a usable plug-in: it has no export '") +
+                                      platform::ExportName(slot) + "'");
+        }
+    };
+    (require(slots), ...);
 }
 
 // The loader's reason usually starts with the path itself, which the
@@ -23,11 +29,13 @@ std::string LoadFailure(const std::string& path, std::string reason)
     return "cannot load plug-in: " + reason;
 }
 
-template <typename Function>
-Function Required(const Plugin& plugin, Function function, const char* name)
+template <typename Slot>
+Slot Required(const Plugin& plugin, Slot PluginExports::*slot)
 {
+    const Slot function = plugin.Exports().*slot;
     if (function == nullptr) {
-        throw HostError(plugin.Path(), std::string("this plug-in cannot keep presets: it has no export '") + name + "'");
+        throw HostError(plugin.Path(), std::string("this plug-in cannot keep presets: it has no export '") +
+                                           platform::ExportName(slot) + "'");
     }
     return function;
 }
@@ -44,23 +52,17 @@ Plugin::Plugin(const std::string& path) : path_(path)
     std::string reason;
     library_ = platform::DynamicLibrary::Open(path, &reason);
     if (!library_) throw HostError(path, LoadFailure(path, reason));
-    Bind(*library_, path, "PlugInInfo", exports_.plugInInfo);
-    Bind(*library_, path, "Initialize", exports_.initialize);
-    Bind(*library_, path, "Free", exports_.free);
-    Bind(*library_, path, "SetStreamCallBack", exports_.setStreamCallBack);
-    Bind(*library_, path, "OpenStream", exports_.openStream);
-    Bind(*library_, path, "CloseStream", exports_.closeStream);
-    Bind(*library_, path, "ProcessStream", exports_.processStream);
-    exports_.initializeXml = library_->Function<decltype(exports_.initializeXml)>("InitializeXml");
-    exports_.savePreset = library_->Function<decltype(exports_.savePreset)>("SavePreset");
-    exports_.savePresetXml = library_->Function<decltype(exports_.savePresetXml)>("SavePresetXml");
+    platform::BindPluginExports(*library_, exports_);
+    RequireForStreaming(exports_, path, &PluginExports::PlugInInfo, &PluginExports::Initialize,
+                        &PluginExports::Free, &PluginExports::SetStreamCallBack, &PluginExports::OpenStream,
+                        &PluginExports::CloseStream, &PluginExports::ProcessStream);
 }
 
 PluginDescription Describe(const Plugin& plugin)
 {
     PlugInInfoRecord record{};
     record.size = sizeof(PlugInInfoRecord);
-    if (plugin.Exports().plugInInfo(&record) == 0) {
+    if (plugin.Exports().PlugInInfo(&record) == 0) {
         throw HostError(plugin.Path(), "the plug-in gave no description (PlugInInfo failed)");
     }
     PluginDescription description;
@@ -81,20 +83,20 @@ std::unique_ptr<Effect> Effect::Adopt(const Plugin& plugin, int result, EffectSe
 std::unique_ptr<Effect> Effect::FromDefaults(const Plugin& plugin)
 {
     EffectSettings* record = nullptr;
-    const int result = plugin.Exports().initialize(nullptr, nullptr, nullptr, &record);
+    const int result = plugin.Exports().Initialize(nullptr, nullptr, nullptr, &record);
     return Adopt(plugin, result, record);
 }
 
 std::unique_ptr<Effect> Effect::FromIni(const Plugin& plugin, const std::string& path, const std::string& section)
 {
     EffectSettings* record = nullptr;
-    const int result = plugin.Exports().initialize(path.c_str(), section.c_str(), nullptr, &record);
+    const int result = plugin.Exports().Initialize(path.c_str(), section.c_str(), nullptr, &record);
     return Adopt(plugin, result, record);
 }
 
 std::unique_ptr<Effect> Effect::FromTree(const Plugin& plugin, XmlNode& preset)
 {
-    const auto initializeXml = Required(plugin, plugin.Exports().initializeXml, "InitializeXml");
+    const auto initializeXml = Required(plugin, &PluginExports::InitializeXml);
     EffectSettings* record = nullptr;
     const int result = initializeXml(&preset, &record);
     return Adopt(plugin, result, record);
@@ -102,7 +104,7 @@ std::unique_ptr<Effect> Effect::FromTree(const Plugin& plugin, XmlNode& preset)
 
 void Effect::SaveToIni(const std::string& path, const std::string& section) const
 {
-    const auto savePreset = Required(plugin_, plugin_.Exports().savePreset, "SavePreset");
+    const auto savePreset = Required(plugin_, &PluginExports::SavePreset);
     if (savePreset(path.c_str(), section.c_str(), nullptr, record_) == 0) {
         throw HostError(plugin_.Path(), "the plug-in could not save the preset (out of memory)");
     }
@@ -110,7 +112,7 @@ void Effect::SaveToIni(const std::string& path, const std::string& section) cons
 
 void Effect::SaveToTree(XmlNode& preset) const
 {
-    const auto savePresetXml = Required(plugin_, plugin_.Exports().savePresetXml, "SavePresetXml");
+    const auto savePresetXml = Required(plugin_, &PluginExports::SavePresetXml);
     if (savePresetXml(&preset, record_) == 0) {
         throw HostError(plugin_.Path(), "the plug-in could not save the preset (out of memory)");
     }
@@ -119,17 +121,17 @@ void Effect::SaveToTree(XmlNode& preset) const
 Effect::~Effect()
 {
     // Free does not close a stream: closing is the host's job.
-    if (streamOpen_) plugin_.Exports().closeStream(record_);
-    plugin_.Exports().free(record_);
+    if (streamOpen_) plugin_.Exports().CloseStream(record_);
+    plugin_.Exports().Free(record_);
 }
 
 void Effect::OpenStream(int channels, int sampleRate, StreamCallback callback, void* callbackData)
 {
     const auto& exports = plugin_.Exports();
-    exports.setStreamCallBack(callback, callbackData, record_);
+    exports.SetStreamCallBack(callback, callbackData, record_);
     const WAVEFORMATEX format = WaveFormatFor(channels, sampleRate);
     // The plug-in reports a failed OpenStream with the stream closed.
-    if (exports.openStream(record_, &format) == 0) {
+    if (exports.OpenStream(record_, &format) == 0) {
         // The delay line is the one allocation that the parameters size.
         throw HostError(origin_, "the plug-in could not open a stream at " + std::to_string(sampleRate) +
                                      " Hz: out of memory for the delay line that Delay asks for");
@@ -137,12 +139,12 @@ void Effect::OpenStream(int channels, int sampleRate, StreamCallback callback, v
     streamOpen_ = true;
 }
 
-std::uint32_t Effect::Process(SampleBlock& block) { return plugin_.Exports().processStream(&block, record_); }
+std::uint32_t Effect::Process(SampleBlock& block) { return plugin_.Exports().ProcessStream(&block, record_); }
 
 void Effect::CloseStream()
 {
     if (!streamOpen_) return;
-    plugin_.Exports().closeStream(record_);
+    plugin_.Exports().CloseStream(record_);
     streamOpen_ = false;
 }
 

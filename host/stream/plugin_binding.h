@@ -11,24 +11,14 @@
 #include "include/sorvanta.h"
 #include "nodes/xml_node.h"
 #include "platform/dynamic_library.h"
+#include "platform/plugin_exports.h"
 
 namespace sorvanta::host {
 
-// The exports the host calls, typed from the public header's declarations.
-struct PluginExports {
-    decltype(&::PlugInInfo) plugInInfo = nullptr;
-    decltype(&::Initialize) initialize = nullptr;
-    decltype(&::Free) free = nullptr;
-    decltype(&::SetStreamCallBack) setStreamCallBack = nullptr;
-    decltype(&::OpenStream) openStream = nullptr;
-    decltype(&::CloseStream) closeStream = nullptr;
-    decltype(&::ProcessStream) processStream = nullptr;
-    // The preset exports beyond Initialize; null when the library lacks
-    // them, which matters only to the commands that use presets.
-    decltype(&::InitializeXml) initializeXml = nullptr;
-    decltype(&::SavePreset) savePreset = nullptr;
-    decltype(&::SavePresetXml) savePresetXml = nullptr;
-};
+// Every export, named as the plug-in names it. Those that streaming needs
+// are never null; the preset exports beyond Initialize may be, which
+// matters only to the commands that use presets.
+using PluginExports = platform::PluginExports;
 
 // Where the plug-in is looked for: `requested` (--plugin) when given, else
 // $SORVANTA_PLUGIN when set and not empty, else beside the executable.
@@ -37,7 +27,8 @@ std::string PluginPath(const std::optional<std::string>& requested);
 class Plugin {
 public:
     // Loads the library and looks up every export. Throws HostError naming
-    // `path` when it cannot be loaded or lacks an export.
+    // `path` when it cannot be loaded or lacks an export that streaming
+    // needs.
     explicit Plugin(const std::string& path);
 
     const std::string& Path() const { return path_; }

@@ -18,23 +18,9 @@ struct LoadedPlugin {
             problem = path + ": " + problem;
             return;
         }
-        const auto bind = [&](auto& function, const char* name) {
-            function = library->Function<std::remove_reference_t<decltype(function)>>(name);
-            if (function == nullptr) problem += std::string(" missing export ") + name + ";";
-        };
-        bind(exports.PlugInInfo, "PlugInInfo");
-        bind(exports.Initialize, "Initialize");
-        bind(exports.InitializeXml, "InitializeXml");
-        bind(exports.LoadPreset, "LoadPreset");
-        bind(exports.SavePreset, "SavePreset");
-        bind(exports.SavePresetXml, "SavePresetXml");
-        bind(exports.CopySettings, "CopySettings");
-        bind(exports.Free, "Free");
-        bind(exports.SetStreamCallBack, "SetStreamCallBack");
-        bind(exports.OpenStream, "OpenStream");
-        bind(exports.CloseStream, "CloseStream");
-        bind(exports.ProcessStream, "ProcessStream");
-        bind(exports.CreateSettingsWindow, "CreateSettingsWindow");
+        for (const char* name : platform::BindPluginExports(*library, exports)) {
+            problem += std::string(" missing export ") + name + ";";
+        }
     }
 };
 

@@ -11,25 +11,13 @@
 
 #include "include/sorvanta.h"
 #include "platform/dynamic_library.h"
+#include "platform/plugin_exports.h"
 #include "support/wave_format.h"
 
 namespace sorvanta::testing {
 
-struct PluginExports {
-    int(SORVANTA_CALL* PlugInInfo)(PlugInInfoRecord*);
-    int(SORVANTA_CALL* Initialize)(const char*, const char*, SorvantaKey, EffectSettings**);
-    int(SORVANTA_CALL* InitializeXml)(XmlNode*, EffectSettings**);
-    int(SORVANTA_CALL* LoadPreset)(const char*, const char*, SorvantaKey, EffectSettings*);
-    int(SORVANTA_CALL* SavePreset)(const char*, const char*, SorvantaKey, const EffectSettings*);
-    int(SORVANTA_CALL* SavePresetXml)(XmlNode*, const EffectSettings*);
-    int(SORVANTA_CALL* CopySettings)(EffectSettings**, const EffectSettings*);
-    int(SORVANTA_CALL* Free)(EffectSettings*);
-    int(SORVANTA_CALL* SetStreamCallBack)(StreamCallback, void*, EffectSettings*);
-    int(SORVANTA_CALL* OpenStream)(EffectSettings*, const struct tWAVEFORMATEX*);
-    int(SORVANTA_CALL* CloseStream)(EffectSettings*);
-    uint32_t(SORVANTA_CALL* ProcessStream)(SampleBlock*, EffectSettings*);
-    SorvantaWindow(SORVANTA_CALL* CreateSettingsWindow)(SorvantaWindow, EffectSettings*);
-};
+// Every export, named as the plug-in names it.
+using PluginExports = platform::PluginExports;
 
 // Loaded once per test program; fails the calling test when the library or
 // an export is missing.
