@@ -5,7 +5,6 @@
 
 using sorvanta::GuardedExport;
 
-// Host thread, outside processing. Allocates.
 extern "C" SORVANTA_API int SORVANTA_CALL CopySettings(EffectSettings** copy, const EffectSettings* source)
 {
     return GuardedExport(0, [&] {
@@ -14,9 +13,6 @@ extern "C" SORVANTA_API int SORVANTA_CALL CopySettings(EffectSettings** copy, co
     });
 }
 
-// Host thread, never while another export or the settings window works on
-// the record. Frees the delay line and, if the host left a stream open, its
-// work block.
 extern "C" SORVANTA_API int SORVANTA_CALL Free(EffectSettings* settings)
 {
     return GuardedExport(0, [&] {
@@ -25,8 +21,6 @@ extern "C" SORVANTA_API int SORVANTA_CALL Free(EffectSettings* settings)
     });
 }
 
-// Any host thread; may be called while a stream is open, the next pull uses
-// the new pair. No allocation.
 extern "C" SORVANTA_API int SORVANTA_CALL SetStreamCallBack(StreamCallback callback, void* callbackData,
                                                             EffectSettings* settings)
 {
