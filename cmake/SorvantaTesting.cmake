@@ -12,7 +12,24 @@ if(SORVANTA_BUILD_TESTS)
         set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
         set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
         set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-        add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+        # GoogleTest from its sources, built by the cross compiler. Distributions
+        # keep them under <prefix>/src beside the compilers' <prefix>/bin;
+        # -DSORVANTA_GOOGLETEST_SOURCE_DIR=<dir> names another tree.
+        get_filename_component(compiler_prefix "${CMAKE_CXX_COMPILER}" DIRECTORY)
+        get_filename_component(compiler_prefix "${compiler_prefix}" DIRECTORY)
+        get_filename_component(cmake_prefix "${CMAKE_COMMAND}" DIRECTORY)
+        get_filename_component(cmake_prefix "${cmake_prefix}" DIRECTORY)
+        find_path(SORVANTA_GOOGLETEST_SOURCE_DIR
+            NAMES googletest/include/gtest/gtest.h
+            HINTS ${compiler_prefix} ${cmake_prefix}
+            PATH_SUFFIXES src/googletest
+            DOC "GoogleTest's source tree, built for the tests of the cross build"
+            NO_CMAKE_FIND_ROOT_PATH)
+        if(NOT SORVANTA_GOOGLETEST_SOURCE_DIR)
+            message(FATAL_ERROR "GoogleTest's sources not found: install them (scripts/install-deps native) "
+                "or set SORVANTA_GOOGLETEST_SOURCE_DIR")
+        endif()
+        add_subdirectory(${SORVANTA_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
         set(SORVANTA_GTEST_MAIN GTest::gtest_main)
         if(NOT TARGET GTest::gtest_main)
             add_library(GTest::gtest_main ALIAS gtest_main)
