@@ -65,7 +65,7 @@ function(sorvanta_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest_main)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     if(WIN32)
         # Tests sit beside Sorvanta.dll, where LoadLibrary looks first.
         add_test(NAME ${name} COMMAND ${SORVANTA_ON_DISPLAY} ${SORVANTA_WINE} $<TARGET_FILE:${name}>

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "nodes/scoped_xml_string.h"
 #include "nodes/text_conversions.h"
 #include "params/lss_block.h"

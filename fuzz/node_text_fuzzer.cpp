@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "nodes/attribute_array.h"
 #include "nodes/node_lifetime.h"
 #include "nodes/node_tree.h"

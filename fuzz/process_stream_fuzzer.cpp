@@ -20,10 +20,10 @@
 #include <optional>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "plugin/effect_settings.h"
-#include "support/reference_widener.h"
-#include "support/wave_format.h"
+#include "tests/support/reference_widener.h"
+#include "tests/support/wave_format.h"
 
 namespace {
 

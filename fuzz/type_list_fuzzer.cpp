@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "nodes/node_lifetime.h"
 #include "nodes/scoped_xml_string.h"
 #include "nodes/text_conversions.h"

@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 #include "host/host_error.h"
-#include "host/stream/plugin_binding.h"
 #include "host/presets/presets.h"
 #include "host/presets/xml_tree_file.h"
+#include "host/stream/plugin_binding.h"
 
 namespace {
 

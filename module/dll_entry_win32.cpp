@@ -4,7 +4,7 @@
 // because the loader lock is held here.
 #include <windows.h>
 
-#include "module_state.h"
+#include "module/module_state.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/)
 {

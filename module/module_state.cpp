@@ -1,4 +1,4 @@
-#include "module_state.h"
+#include "module/module_state.h"
 
 namespace sorvanta::module {
 namespace {

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dynamic_library.h"
+#include "platform/dynamic_library.h"
 
 namespace sorvanta::platform {
 namespace {

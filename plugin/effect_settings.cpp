@@ -1,4 +1,4 @@
-#include "effect_settings.h"
+#include "plugin/effect_settings.h"
 
 #include <algorithm>
 #include <new>

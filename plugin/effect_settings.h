@@ -9,7 +9,7 @@
 #include "dsp/mix.h"
 #include "dsp/stream_processor.h"
 #include "include/sorvanta.h"
-#include "parameters.h"
+#include "plugin/parameters.h"
 
 namespace sorvanta {
 

@@ -1,7 +1,7 @@
 // PlugInInfo: what the host shows for this plug-in.
 #include "include/sorvanta.h"
 #include "module/export_guard.h"
-#include "plugin_identity.h"
+#include "plugin/plugin_identity.h"
 
 extern "C" SORVANTA_API int SORVANTA_CALL PlugInInfo(PlugInInfoRecord* info)
 {

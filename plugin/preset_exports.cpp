@@ -1,12 +1,12 @@
 // Initialize, InitializeXml, LoadPreset, SavePreset and SavePresetXml: the
 // four parameters between a record and a store, with the store arguments
 // handed to the reader and writer unchanged.
-#include "effect_settings.h"
 #include "include/sorvanta.h"
 #include "module/export_guard.h"
 #include "nodes/xml_node.h"
 #include "params/parameter_store.h"
-#include "parameters.h"
+#include "plugin/effect_settings.h"
+#include "plugin/parameters.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // CopySettings, Free and SetStreamCallBack: a record's life outside streams.
-#include "effect_settings.h"
 #include "include/sorvanta.h"
 #include "module/export_guard.h"
+#include "plugin/effect_settings.h"
 
 using sorvanta::GuardedExport;
 

@@ -1,7 +1,7 @@
 // CreateSettingsWindow: the window a host embeds to edit a running effect.
-#include "effect_settings.h"
 #include "include/sorvanta.h"
 #include "module/export_guard.h"
+#include "plugin/effect_settings.h"
 #include "ui/settings_window.h"
 
 extern "C" SORVANTA_API SorvantaWindow SORVANTA_CALL CreateSettingsWindow(SorvantaWindow parent,

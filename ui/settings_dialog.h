@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "settings_record.h"
-#include "settings_view.h"
+#include "ui/settings_record.h"
+#include "ui/settings_view.h"
 
 namespace sorvanta::ui {
 

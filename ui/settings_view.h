@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "slider_mapping.h"
+#include "ui/slider_mapping.h"
 
 namespace sorvanta::ui {
 

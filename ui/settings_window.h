@@ -3,7 +3,7 @@
 #pragma once
 
 #include "include/sorvanta.h"
-#include "settings_record.h"
+#include "ui/settings_record.h"
 
 namespace sorvanta::ui {
 

@@ -1,5 +1,5 @@
 // The native build has no window system to embed a window in.
-#include "settings_window.h"
+#include "ui/settings_window.h"
 
 namespace sorvanta::ui {
 

@@ -1,4 +1,4 @@
-#include "settings_window.h"
+#include "ui/settings_window.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -8,8 +8,8 @@
 
 #include "module/export_guard.h"
 #include "module/module_state.h"
-#include "settings_dialog.h"
-#include "settings_dialog_ids.h"
+#include "ui/settings_dialog.h"
+#include "ui/settings_dialog_ids.h"
 
 namespace sorvanta::ui {
 namespace {

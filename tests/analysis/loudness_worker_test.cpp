@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "host/analysis/loudness_worker.h"
-#include "signals.h"
+#include "tests/analysis/signals.h"
 
 namespace sorvanta::test {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "host/analysis/picture_renderer.h"
 #include "host/analysis/stereo_picture.h"
-#include "signals.h"
+#include "tests/analysis/signals.h"
 
 namespace sorvanta::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "support/noise.h"
+#include "tests/support/noise.h"
 
 namespace sorvanta::test {
 

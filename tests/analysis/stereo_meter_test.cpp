@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "host/analysis/stereo_meter.h"
-#include "signals.h"
+#include "tests/analysis/signals.h"
 
 namespace sorvanta::test {
 namespace {

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/noise.h"
-#include "support/reference_widener.h"
-#include "support/whole_readings.h"
+#include "tests/support/noise.h"
+#include "tests/support/reference_widener.h"
+#include "tests/support/whole_readings.h"
 
 namespace sorvanta {
 namespace {

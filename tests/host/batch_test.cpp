@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host_process.h"
-#include "sound_files.h"
+#include "tests/host/host_process.h"
+#include "tests/host/sound_files.h"
 
 namespace sorvanta::test {
 namespace {

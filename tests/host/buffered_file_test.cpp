@@ -12,7 +12,7 @@
 
 #include "host/files/buffered_file.h"
 #include "host/files/unique_fd.h"
-#include "sound_files.h"
+#include "tests/host/sound_files.h"
 
 namespace sorvanta::host {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host_process.h"
-#include "sound_files.h"
-#include "support/noise.h"
+#include "tests/host/host_process.h"
+#include "tests/host/sound_files.h"
+#include "tests/support/noise.h"
 
 namespace sorvanta::test {
 namespace {

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "host_process.h"
-#include "sound_files.h"
+#include "tests/host/host_process.h"
+#include "tests/host/sound_files.h"
 
 namespace sorvanta::test {
 namespace {

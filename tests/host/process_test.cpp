@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host_process.h"
-#include "reference_mix.h"
-#include "sound_files.h"
+#include "tests/host/host_process.h"
+#include "tests/host/reference_mix.h"
+#include "tests/host/sound_files.h"
 
 namespace sorvanta::test {
 namespace {

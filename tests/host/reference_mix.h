@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sound_files.h"
-#include "support/reference_widener.h"
+#include "tests/host/sound_files.h"
+#include "tests/support/reference_widener.h"
 
 namespace sorvanta::test {
 

@@ -1,4 +1,4 @@
-#include "sound_files.h"
+#include "tests/host/sound_files.h"
 
 #include <sndfile.h>
 #include <stdlib.h>

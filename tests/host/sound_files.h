@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support/scratch_space.h"
+#include "tests/support/scratch_space.h"
 
 namespace sorvanta::test {
 

@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-#include "heap_accounting.h"
 #include "nodes/node_lifetime.h"
 #include "nodes/node_tree.h"
 #include "nodes/scoped_xml_string.h"
 #include "nodes/value_accessors.h"
-#include "tree_inspection.h"
+#include "tests/nodes/heap_accounting.h"
+#include "tests/nodes/tree_inspection.h"
 
 namespace sorvanta {
 namespace {

@@ -1,4 +1,4 @@
-#include "heap_accounting.h"
+#include "tests/nodes/heap_accounting.h"
 
 #include <cstdlib>
 

@@ -21,10 +21,10 @@
 #include <malloc.h>
 #endif
 
-#include "heap_accounting.h"
 #include "nodes/node_links.h"
 #include "nodes/node_tree.h"
 #include "nodes/value_accessors.h"
+#include "tests/nodes/heap_accounting.h"
 
 namespace host_side {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tree_inspection.h"
+#include "tests/nodes/tree_inspection.h"
 
 namespace sorvanta {
 namespace {

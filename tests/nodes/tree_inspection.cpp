@@ -1,4 +1,4 @@
-#include "tree_inspection.h"
+#include "tests/nodes/tree_inspection.h"
 
 #include "nodes/attribute_array.h"
 #include "nodes/node_links.h"

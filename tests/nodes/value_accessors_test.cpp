@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "heap_accounting.h"
 #include "nodes/attribute_array.h"
 #include "nodes/node_lifetime.h"
 #include "nodes/node_tree.h"
 #include "nodes/scoped_xml_string.h"
-#include "tree_inspection.h"
+#include "tests/nodes/heap_accounting.h"
+#include "tests/nodes/tree_inspection.h"
 
 namespace sorvanta {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "heap_accounting.h"
 #include "nodes/scoped_xml_string.h"
-#include "tree_inspection.h"
+#include "tests/nodes/heap_accounting.h"
+#include "tests/nodes/tree_inspection.h"
 
 namespace sorvanta {
 namespace {

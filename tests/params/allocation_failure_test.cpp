@@ -8,8 +8,8 @@
 #include <functional>
 #include <new>
 
-#include "all_types.h"
-#include "support/scratch_space.h"
+#include "tests/params/all_types.h"
+#include "tests/support/scratch_space.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // "Value", names and pointers paired by the type list, missing entries.
 #include <gtest/gtest.h>
 
-#include "../nodes/heap_accounting.h"
-#include "../nodes/tree_inspection.h"
-#include "all_types.h"
 #include "nodes/node_lifetime.h"
 #include "nodes/node_tree.h"
 #include "nodes/value_accessors.h"
+#include "tests/nodes/heap_accounting.h"
+#include "tests/nodes/tree_inspection.h"
+#include "tests/params/all_types.h"
 
 namespace sorvanta::testing {
 namespace {

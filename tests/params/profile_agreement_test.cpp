@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "all_types.h"
 #include "platform/dynamic_library.h"
 #include "platform/preset_stores.h"
+#include "tests/params/all_types.h"
 
 namespace sorvanta::testing {
 namespace {

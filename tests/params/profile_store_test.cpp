@@ -2,8 +2,8 @@
 // the texts written, what a missing key gives, long texts, block sizes.
 #include <gtest/gtest.h>
 
-#include "all_types.h"
-#include "support/scratch_space.h"
+#include "tests/params/all_types.h"
+#include "tests/support/scratch_space.h"
 
 namespace sorvanta::testing {
 namespace {

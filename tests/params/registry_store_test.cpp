@@ -6,11 +6,11 @@
 #include <cstring>
 #include <optional>
 
-#include "all_types.h"
 #include "nodes/node_lifetime.h"
 #include "nodes/node_tree.h"
 #include "platform/preset_stores.h"
-#include "support/scratch_space.h"
+#include "tests/params/all_types.h"
+#include "tests/support/scratch_space.h"
 
 namespace sorvanta::testing {
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "plugin/effect_settings.h"
-#include "support/noise.h"
-#include "support/scratch_space.h"
-#include "support/wave_format.h"
-#include "support/whole_readings.h"
+#include "tests/support/noise.h"
+#include "tests/support/scratch_space.h"
+#include "tests/support/wave_format.h"
+#include "tests/support/whole_readings.h"
 #include "ui/settings_dialog.h"
 
 namespace sorvanta::testing {

@@ -1,6 +1,6 @@
 // The native build exports CreateSettingsWindow too, but has no window
 // system to create one in.
-#include "plugin_under_test.h"
+#include "tests/plugin/plugin_under_test.h"
 
 namespace sorvanta::testing {
 namespace {

@@ -11,15 +11,15 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "parent_window.h"
+#include "tests/plugin/parent_window.h"
 #endif
 #include "nodes/node_lifetime.h"
 #include "nodes/value_accessors.h"
-#include "plugin_under_test.h"
-#include "scripted_source.h"
-#include "support/heap_in_use.h"
-#include "support/noise.h"
-#include "support/scratch_space.h"
+#include "tests/plugin/plugin_under_test.h"
+#include "tests/plugin/scripted_source.h"
+#include "tests/support/heap_in_use.h"
+#include "tests/support/noise.h"
+#include "tests/support/scratch_space.h"
 
 namespace sorvanta::testing {
 namespace {

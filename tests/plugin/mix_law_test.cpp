@@ -9,10 +9,10 @@
 
 #include "dsp/mix_testing.h"
 #include "plugin/effect_settings.h"
-#include "support/noise.h"
-#include "support/reference_widener.h"
-#include "support/wave_format.h"
-#include "scripted_source.h"
+#include "tests/plugin/scripted_source.h"
+#include "tests/support/noise.h"
+#include "tests/support/reference_widener.h"
+#include "tests/support/wave_format.h"
 
 namespace sorvanta::testing {
 namespace {

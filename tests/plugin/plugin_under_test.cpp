@@ -1,4 +1,4 @@
-#include "plugin_under_test.h"
+#include "tests/plugin/plugin_under_test.h"
 
 #include <cstdlib>
 

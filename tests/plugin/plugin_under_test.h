@@ -12,7 +12,7 @@
 #include "include/sorvanta.h"
 #include "platform/dynamic_library.h"
 #include "platform/plugin_exports.h"
-#include "support/wave_format.h"
+#include "tests/support/wave_format.h"
 
 namespace sorvanta::testing {
 

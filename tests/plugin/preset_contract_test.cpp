@@ -12,9 +12,9 @@
 #include "nodes/node_lifetime.h"
 #include "nodes/node_tree.h"
 #include "nodes/value_accessors.h"
-#include "plugin_under_test.h"
-#include "saved_parameters.h"
-#include "support/scratch_space.h"
+#include "tests/plugin/plugin_under_test.h"
+#include "tests/plugin/saved_parameters.h"
+#include "tests/support/scratch_space.h"
 
 namespace sorvanta::testing {
 namespace {

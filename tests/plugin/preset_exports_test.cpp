@@ -3,10 +3,10 @@
 // reporting success, and nothing leaves the export.
 #include <gtest/gtest.h>
 
-#include "../nodes/heap_accounting.h"
 #include "nodes/node_lifetime.h"
 #include "nodes/node_tree.h"
 #include "plugin/effect_settings.h"
+#include "tests/nodes/heap_accounting.h"
 
 namespace sorvanta::testing {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "plugin_under_test.h"
-#include "saved_parameters.h"
-#include "support/scratch_space.h"
+#include "tests/plugin/plugin_under_test.h"
+#include "tests/plugin/saved_parameters.h"
+#include "tests/support/scratch_space.h"
 
 namespace sorvanta::testing {
 namespace {

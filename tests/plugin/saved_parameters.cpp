@@ -1,11 +1,11 @@
-#include "saved_parameters.h"
+#include "tests/plugin/saved_parameters.h"
 
 #include <gtest/gtest.h>
 
 #include "include/sorvanta_parameters.h"
 #include "nodes/node_lifetime.h"
 #include "nodes/value_accessors.h"
-#include "plugin_under_test.h"
+#include "tests/plugin/plugin_under_test.h"
 
 namespace sorvanta::testing {
 

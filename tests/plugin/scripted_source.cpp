@@ -1,4 +1,4 @@
-#include "scripted_source.h"
+#include "tests/plugin/scripted_source.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin_under_test.h"
+#include "tests/plugin/plugin_under_test.h"
 
 namespace sorvanta::testing {
 namespace {

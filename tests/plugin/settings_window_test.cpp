@@ -15,10 +15,10 @@
 
 #include "plugin/effect_settings.h"
 #include "plugin/parameters.h"
-#include "parent_window.h"
-#include "plugin_under_test.h"
-#include "support/heap_in_use.h"
-#include "support/scratch_space.h"
+#include "tests/plugin/parent_window.h"
+#include "tests/plugin/plugin_under_test.h"
+#include "tests/support/heap_in_use.h"
+#include "tests/support/scratch_space.h"
 
 namespace sorvanta::testing {
 namespace {

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "plugin_under_test.h"
-#include "support/noise.h"
-#include "support/reference_widener.h"
-#include "scripted_source.h"
+#include "tests/plugin/plugin_under_test.h"
+#include "tests/plugin/scripted_source.h"
+#include "tests/support/noise.h"
+#include "tests/support/reference_widener.h"
 
 namespace sorvanta::testing {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "plugin/effect_settings.h"
-#include "scripted_source.h"
-#include "support/wave_format.h"
+#include "tests/plugin/scripted_source.h"
+#include "tests/support/wave_format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/heap_in_use.h"
+#include "tests/support/heap_in_use.h"
 
 #if defined(_WIN32)
 #include <malloc.h>

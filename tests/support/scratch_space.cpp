@@ -1,4 +1,4 @@
-#include "support/scratch_space.h"
+#include "tests/support/scratch_space.h"
 
 #include <atomic>
 #include <chrono>
