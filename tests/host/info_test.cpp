@@ -1,13 +1,29 @@
 // `sorvanta info`, and the ways the host finds its plug-in.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "host_process.h"
+#include "sorvanta_identity.h"
+#include "tests/host/host_process.h"
 
 namespace sorvanta::test {
 namespace {
+
+// What `info` says of the version word, for the release this build makes.
+std::string VersionLines()
+{
+    constexpr std::uint32_t kFileVersion[] = {SORVANTA_FILE_VERSION_NUMBERS};
+    char word[16];
+    std::snprintf(word, sizeof word, "0x%08X", static_cast<unsigned>(SORVANTA_VERSION_WORD));
+    return std::string("version: ") + word + ", the low half of the plug-in's file version x.x." +
+           std::to_string(kFileVersion[2]) + "." + std::to_string(kFileVersion[3]) +
+           "\n"
+           "         (sorvanta " SORVANTA_VERSION " goes with file version " SORVANTA_FILE_VERSION
+           ": the same release)\n";
+}
 
 struct LocatingCase {
     const char* name;
@@ -25,12 +41,9 @@ TEST_P(LocatesPlugin, AndPrintsWhatItReports)
     const HostResult run = RunHost(c.arguments, c.environment);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find("name:    Sorvanta\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("maker:   Quorlith\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("version: 0x00030000, the low half of the plug-in's file version x.x.3.0\n"
-                           "         (sorvanta 1.0.3 goes with file version 1.0.3.0: the same release)\n"),
-              std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find("name:    " SORVANTA_DISPLAY_NAME "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("maker:   " SORVANTA_MAKER_NAME "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(VersionLines()), std::string::npos) << run.out;
 }
 
 // The first is what a new user gets: no option, no environment, the
@@ -44,13 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"SORVANTA_PLUGIN=/nonexistent/libsorvanta.so"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The release the project names, and the version word PlugInInfo gives
-// above: the low half of file version 1.0.3.0.
+// The release the project names, which goes with the version word
+// PlugInInfo gives above.
 TEST(Version, IsTheProjectsRelease)
 {
     const HostResult run = RunHost({"--version"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "sorvanta 1.0.3\n");
+    EXPECT_EQ(run.out, "sorvanta " SORVANTA_VERSION "\n");
 }
 
 TEST(Help, GoesToStdoutAndMentionsStereo)

@@ -1,12 +1,17 @@
 // PlugInInfo as a host calls it.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "plugin_under_test.h"
+#include "sorvanta_identity.h"
+#include "tests/plugin/plugin_under_test.h"
 
 namespace sorvanta::testing {
 namespace {
+
+// The four numbers of the file version this build makes.
+constexpr std::uint32_t kFileVersion[] = {SORVANTA_FILE_VERSION_NUMBERS};
 
 TEST(PlugInInfo, FillsNamesAndVersionAndLeavesTheTailAlone)
 {
@@ -16,9 +21,10 @@ TEST(PlugInInfo, FillsNamesAndVersionAndLeavesTheTailAlone)
     ASSERT_EQ(Plugin().PlugInInfo(&info), 1);
     EXPECT_EQ(info.size, sizeof(PlugInInfoRecord));
     EXPECT_EQ(info.reserved, 0u);
-    EXPECT_STREQ(info.name, "Sorvanta");
-    EXPECT_STREQ(info.maker, "Quorlith");
-    EXPECT_EQ(info.version, 0x00030000u);
+    EXPECT_STREQ(info.name, SORVANTA_DISPLAY_NAME);
+    EXPECT_STREQ(info.maker, SORVANTA_MAKER_NAME);
+    // The low half of the file version.
+    EXPECT_EQ(info.version, kFileVersion[2] << 16 | kFileVersion[3]);
     EXPECT_EQ(info.unused, 0xABABABABu);
 }
 
@@ -49,8 +55,8 @@ TEST(PlugInInfo, VersionResourceMatchesTheVersionWord)
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u); // 1.0
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00030000u); // 3.0, the version word
+    EXPECT_EQ(fixed->dwFileVersionMS, kFileVersion[0] << 16 | kFileVersion[1]);
+    EXPECT_EQ(fixed->dwFileVersionLS, kFileVersion[2] << 16 | kFileVersion[3]); // the version word
 
     const auto text = [&](const char* key) {
         char* value = nullptr;
@@ -60,8 +66,8 @@ TEST(PlugInInfo, VersionResourceMatchesTheVersionWord)
                    ? std::string(value)
                    : std::string();
     };
-    EXPECT_EQ(text("CompanyName"), "Quorlith");
-    EXPECT_EQ(text("ProductName"), "Sorvanta");
+    EXPECT_EQ(text("CompanyName"), SORVANTA_MAKER_NAME);
+    EXPECT_EQ(text("ProductName"), SORVANTA_DISPLAY_NAME);
 }
 #endif
 
