@@ -43,8 +43,8 @@ void RunPreset(const Options& options)
     // given (percent through a factor and back, truncated), both.
     const auto values = SavedValues(*effect);
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        std::string line = std::string(kParameters[i].name) + std::string(10 - std::strlen(kParameters[i].name), ' ') +
-                           " " + std::to_string(values[i]) + " " + kParameters[i].unit;
+        std::string line = std::string(kParameters[i].key) + std::string(10 - std::strlen(kParameters[i].key), ' ') +
+                           " " + std::to_string(values[i]) + " " + UnitSymbol(kParameters[i].unit);
         if (given[i] && *given[i] != values[i]) line += "  (given as " + std::to_string(*given[i]) + ")";
         std::printf("%s\n", line.c_str());
     }

@@ -7,13 +7,6 @@
 
 namespace sorvanta::host {
 
-const std::array<ParameterInfo, kParameterCount> kParameters{{
-    {"DryOut", "%", "--dry-out", 0, 100},
-    {"ExVol", "%", "--ex-vol", 0, 100},
-    {"Delay", "ms", "--delay", -250, 250},
-    {"FacFading", "%", nullptr, 0, 0},
-}};
-
 namespace {
 
 // A stored or typed text inside a one-line message: quoted, with line
@@ -66,9 +59,9 @@ std::int32_t ParseStoredValue(std::string_view text, const ParameterInfo& parame
 {
     const std::string quoted = Quoted(text);
     const auto value = ParseWholeNumber(text);
-    if (!value) throw HostError(origin, std::string(parameter.name) + " is " + quoted + ", not a whole number");
+    if (!value) throw HostError(origin, std::string(parameter.key) + " is " + quoted + ", not a whole number");
     if (*value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
-        throw HostError(origin, std::string(parameter.name) + " is " + quoted +
+        throw HostError(origin, std::string(parameter.key) + " is " + quoted +
                                     ", out of range (a stored value lies from -2147483648 to 2147483647)");
     }
     return static_cast<std::int32_t>(*value);
@@ -79,7 +72,7 @@ std::int32_t ParseOptionValue(std::string_view text, const ParameterInfo& parame
     const auto value = ParseWholeNumber(text);
     if (!value || *value < parameter.minimum || *value > parameter.maximum) {
         throw UsageError(std::string("option '") + parameter.option + "' takes whole " +
-                         (parameter.unit == std::string_view("%") ? "percent" : "milliseconds") + " from " +
+                         (parameter.unit == ParameterUnit::Percent ? "percent" : "milliseconds") + " from " +
                          std::to_string(parameter.minimum) + " to " + std::to_string(parameter.maximum) + ", not " +
                          Quoted(text));
     }
@@ -94,7 +87,7 @@ std::string NameList(const ParameterValues& values, bool present)
     for (std::size_t i = 0; i < kParameterCount; ++i) {
         if (values[i].has_value() != present) continue;
         --remaining;
-        list += kParameters[i].name;
+        list += kParameters[i].key;
         if (remaining > 1) list += ", ";
         if (remaining == 1) list += " and ";
     }

@@ -38,7 +38,7 @@ OwnedXmlNode NewPresetTree()
 void SetValues(XmlNode& preset, const ParameterValues& values)
 {
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        if (values[i] && !SetIntValue(preset, kParameters[i].name, *values[i])) throw std::bad_alloc();
+        if (values[i] && !SetIntValue(preset, kParameters[i].key, *values[i])) throw std::bad_alloc();
     }
 }
 
@@ -69,7 +69,7 @@ ReadPreset ReadIniPreset(const std::vector<IniSection>& sections, const std::str
     const IniSection& section = *FindSection(sections, sectionName);
     ReadPreset preset{path + " [" + section.name + "]", {}};
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        if (const auto text = FindEntry(section, kParameters[i].name)) {
+        if (const auto text = FindEntry(section, kParameters[i].key)) {
             preset.values[i] = ParseStoredValue(*text, kParameters[i], preset.origin);
         }
     }
@@ -80,7 +80,7 @@ ReadPreset ReadTreePreset(const XmlNode& tree, const std::string& path)
 {
     ReadPreset preset{path, {}};
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        const XmlNode* entry = FindChild(tree, kParameters[i].name);
+        const XmlNode* entry = FindChild(tree, kParameters[i].key);
         ScopedXmlString text;
         if (entry != nullptr && GetAttribute(*entry, "Value", text.get())) {
             preset.values[i] = ParseStoredValue(text.view(), kParameters[i], preset.origin);
@@ -193,8 +193,8 @@ std::array<std::int32_t, kParameterCount> SavedValues(const Effect& effect)
     effect.SaveToTree(*tree);
     std::array<std::int32_t, kParameterCount> values{};
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        if (!GetIntValue(*tree, kParameters[i].name, values[i])) {
-            throw HostError(effect.LibraryPath(), std::string("the plug-in saved no ") + kParameters[i].name);
+        if (!GetIntValue(*tree, kParameters[i].key, values[i])) {
+            throw HostError(effect.LibraryPath(), std::string("the plug-in saved no ") + kParameters[i].key);
         }
     }
     return values;
