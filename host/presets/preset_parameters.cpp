@@ -4,38 +4,9 @@
 #include <limits>
 
 #include "host/host_error.h"
+#include "host/presets/message_text.h"
 
 namespace sorvanta::host {
-
-namespace {
-
-// A stored or typed text inside a one-line message: quoted, with line
-// ends and other control characters spelled out, so that a value holding
-// them cannot break the message into several lines.
-std::string Quoted(std::string_view text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string quoted = "'";
-    for (const char c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            quoted += "\\n";
-        } else if (c == '\r') {
-            quoted += "\\r";
-        } else if (c == '\t') {
-            quoted += "\\t";
-        } else if (code < 0x20 || code == 0x7F) {
-            quoted += "\\x";
-            quoted += kHex[code >> 4];
-            quoted += kHex[code & 15];
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-} // namespace
 
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text)
 {
@@ -57,7 +28,7 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text)
 
 std::int32_t ParseStoredValue(std::string_view text, const ParameterInfo& parameter, const std::string& origin)
 {
-    const std::string quoted = Quoted(text);
+    const std::string quoted = QuotedText(text);
     const auto value = ParseWholeNumber(text);
     if (!value) throw HostError(origin, std::string(parameter.key) + " is " + quoted + ", not a whole number");
     if (*value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
@@ -74,7 +45,7 @@ std::int32_t ParseOptionValue(std::string_view text, const ParameterInfo& parame
         throw UsageError(std::string("option '") + parameter.option + "' takes whole " +
                          (parameter.unit == ParameterUnit::Percent ? "percent" : "milliseconds") + " from " +
                          std::to_string(parameter.minimum) + " to " + std::to_string(parameter.maximum) + ", not " +
-                         Quoted(text));
+                         QuotedText(text));
     }
     return static_cast<std::int32_t>(*value);
 }

@@ -9,6 +9,7 @@
 
 #include "host/host_error.h"
 #include "host/presets/ini_text.h"
+#include "host/presets/message_text.h"
 #include "host/files/temporary_file.h"
 #include "host/files/text_file.h"
 #include "host/presets/xml_tree_file.h"
@@ -49,25 +50,40 @@ struct ReadPreset {
     ParameterValues values;
 };
 
+// "[name]" inside a message.
+std::string SectionText(const std::string& name) { return "[" + EscapedText(name) + "]"; }
+
+// "A, B and C", or the first few and how many more.
+std::string SectionList(const std::vector<IniSection>& sections)
+{
+    constexpr std::size_t kShown = 5;
+    std::string names;
+    for (std::size_t i = 0; i < sections.size() && i < kShown; ++i) {
+        if (i > 0) names += i + 1 == sections.size() ? " and " : ", ";
+        names += SectionText(sections[i].name);
+    }
+    if (sections.size() > kShown) names += " and " + std::to_string(sections.size() - kShown) + " more";
+    return names;
+}
+
 std::string ChosenSection(const std::vector<IniSection>& sections, const std::string& path,
                           const std::optional<std::string>& requested)
 {
     if (requested) {
-        if (FindSection(sections, *requested) == nullptr) throw HostError(path, "has no section [" + *requested + "]");
+        if (FindSection(sections, *requested) == nullptr) throw HostError(path, "has no section " + SectionText(*requested));
         return *requested;
     }
     if (sections.size() == 1) return sections.front().name;
     if (sections.empty()) throw HostError(path, "holds no INI section, so no preset");
-    std::string names;
-    for (const IniSection& section : sections) names += (names.empty() ? "" : ", ") + section.name;
-    throw HostError(path, "holds several presets (" + names + "); choose one with --section");
+    throw HostError(path, "holds " + std::to_string(sections.size()) + " presets (" + SectionList(sections) +
+                              "); choose one with --section");
 }
 
 ReadPreset ReadIniPreset(const std::vector<IniSection>& sections, const std::string& path,
                          const std::string& sectionName)
 {
     const IniSection& section = *FindSection(sections, sectionName);
-    ReadPreset preset{path + " [" + section.name + "]", {}};
+    ReadPreset preset{path + " " + SectionText(section.name), {}};
     for (std::size_t i = 0; i < kParameterCount; ++i) {
         if (const auto text = FindEntry(section, kParameters[i].key)) {
             preset.values[i] = ParseStoredValue(*text, kParameters[i], preset.origin);
@@ -217,7 +233,7 @@ void SavePresetFile(const Effect& effect, const std::string& path, const std::st
     // The plug-in reports no failed write of a single entry.
     const std::string saved = ReadTextFile(copy);
     if (FindSection(ParseIni(saved), section) == nullptr) {
-        throw HostError(path, "the plug-in wrote no section [" + section + "]");
+        throw HostError(path, "the plug-in wrote no section " + SectionText(section));
     }
     WriteTextFile(path, saved);
 }

@@ -7,6 +7,7 @@
 
 #include "host/host_error.h"
 #include "host/presets/ini_text.h"
+#include "host/presets/message_text.h"
 #include "host/presets/preset_parameters.h"
 #include "host/presets/xml_tree_file.h"
 #include "nodes/node_tree.h"
@@ -132,9 +133,54 @@ TEST(IniText, SectionsAndKeysMatchInAnyCaseAndTheFirstWins)
     EXPECT_EQ(FindSection(sections, "Medium"), nullptr);
 }
 
+// The profile functions' rules, which the plug-in reads by.
+TEST(IniText, LinesEndAsTheProfileFunctionsEndThem)
+{
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        const std::string text = std::string("[Wide]") + end + "DryOut=90" + end + "Delay" + end + "Delay=3" + end +
+                                 "ExVol='40'" + end + "FacFading=\"'7'\"" + end + "[Narrow]" + end + "DryOut=1";
+        const auto sections = ParseIni(text);
+        ASSERT_EQ(sections.size(), 2u) << text;
+        const IniSection& wide = sections[0];
+        EXPECT_EQ(FindEntry(wide, "DryOut"), "90");
+        // The first key of a name counts, and without "=" it is missing.
+        EXPECT_EQ(FindEntry(wide, "Delay"), std::nullopt);
+        EXPECT_EQ(FindEntry(wide, "ExVol"), "40");
+        EXPECT_EQ(FindEntry(wide, "FacFading"), "'7'");
+        EXPECT_EQ(sections[1].line, 7u);
+        EXPECT_EQ(FindEntry(sections[1], "DryOut"), "1");
+    }
+    // Up to the last "]"; a "[" without one is a key.
+    const auto sections = ParseIni("[a]b]\n[c\nd=1\n\v[e]\x1a\n");
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].name, "a]b");
+    EXPECT_EQ(FindEntry(sections[0], "d"), "1");
+    EXPECT_EQ(sections[1].name, "e");
+}
+
+TEST(MessageText, LongTextsAreCutAndControlCharactersSpelledOut)
+{
+    const std::string forty(40, 'x');
+    std::string fortyLineEnds;
+    for (int i = 0; i < 40; ++i) fortyLineEnds += "\\n";
+    for (const auto& [text, quoted] : std::vector<std::pair<std::string, std::string>>{
+             {"", "''"},
+             {"a\nb\r\t\x01\x7F\xC3\xA9", "'a\\nb\\r\\t\\x01\\x7F\xC3\xA9'"},
+             {forty, "'" + forty + "'"},
+             {std::string(10 * 1024 * 1024, '7'), "'" + std::string(40, '7') + "...' (10485760 bytes)"},
+             // Not inside a character of two bytes.
+             {std::string(39, 'x') + "\xC3\xA9yz", "'" + std::string(39, 'x') + "...' (43 bytes)"},
+             {std::string(50, '\n'), "'" + fortyLineEnds + "...' (50 bytes)"},
+         }) {
+        EXPECT_EQ(QuotedText(text), quoted);
+    }
+    EXPECT_EQ(EscapedText(forty + "yz\n"), forty + "...");
+}
+
 TEST(PresetValues, StoredTextsMustBeWholeNumbersOfThirtyTwoBits)
 {
     const ParameterInfo& delay = kParameters[kDelay];
+    const std::string huge(10 * 1024 * 1024, '7');
     EXPECT_EQ(ParseStoredValue("-12", delay, "f"), -12);
     EXPECT_EQ(ParseStoredValue(" +7\t", delay, "f"), 7);
     EXPECT_EQ(ParseStoredValue("2147483647", delay, "f"), 2147483647);
@@ -152,6 +198,7 @@ TEST(PresetValues, StoredTextsMustBeWholeNumbersOfThirtyTwoBits)
             // A value from "&#10;5" in an XML file: the message stays on one line.
             {"\n5", "f: Delay is '\\n5', not a whole number"},
             {"1\r\t\x01\x7F", "f: Delay is '1\\r\\t\\x01\\x7F', not a whole number"},
+            {huge.c_str(), "f: Delay is '7777777777777777777777777777777777777777...' (10485760 bytes), out of range"},
         },
         [&](const char* text) { ParseStoredValue(text, delay, "f"); });
 }

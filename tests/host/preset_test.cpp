@@ -141,6 +141,21 @@ TEST(PresetCommand, ReadsTheExamplePresets)
     }
 }
 
+// The plug-in reads lines as the profile functions end them, and so does
+// the host, which would otherwise report entries as missing that were read.
+TEST(PresetCommand, ReadsIniFilesWithEveryKindOfLineEnd)
+{
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        ScratchDirectory dir;
+        WriteFile(dir.File("p.ini"), std::string("[Wide]") + end + "DryOut=90" + end + "ExVol=70" + end +
+                                         "Delay=-12" + end + "FacFading=33" + end);
+        const HostResult run = RunHost({"preset", "--preset", dir.File("p.ini")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, Shown(90, 70, -12, 33));
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 TEST(PresetCommand, ConvertsBetweenXmlAndIniAndBack)
 {
     ScratchDirectory dir;
@@ -284,6 +299,7 @@ TEST_P(BrokenPreset, OneLineNamingTheProblemAndNothingWritten)
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_EQ(run.err.rfind("sorvanta: ", 0), 0u) << run.err;
+    EXPECT_LT(run.err.size(), 400u) << run.err.substr(0, 400);
     for (const std::string& mention : InDirectory(c.mentions, dir)) {
         EXPECT_NE(run.err.find(mention), std::string::npos) << "no '" << mention << "' in: " << run.err;
     }
@@ -291,6 +307,8 @@ TEST_P(BrokenPreset, OneLineNamingTheProblemAndNothingWritten)
 }
 
 const char* const kGoodXml = "<Preset><DryOut Value=\"80\"/></Preset>";
+const std::string kHugeValueXml = "<Preset><Delay Value=\"" + std::string(10 * 1024 * 1024, 'x') + "\"/></Preset>";
+const char* const kManySections = "[A]\n[B]\n[C]\n[D]\n[E]\n[F]\n[G]\n[H]\n";
 
 std::vector<std::string> Processing(std::vector<std::string> options)
 {
@@ -312,11 +330,21 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"missing_section", {{"bank.ini", kBank}}, Processing({"--preset", "DIR/bank.ini", "--section", "Huge"}),
                    1, {"DIR/bank.ini: has no section [Huge]"}},
         BrokenCase{"several_sections_and_none_named", {{"bank.ini", kBank}}, Processing({"--preset", "DIR/bank.ini"}), 1,
-                   {"DIR/bank.ini: ", "Narrow, Wide", "--section"}},
+                   {"DIR/bank.ini: holds 2 presets ([Narrow] and [Wide])", "--section"}},
         BrokenCase{"ini_value_not_a_number", {{"p.ini", "[A]\nDryOut=loud\n"}}, Processing({"--preset", "DIR/p.ini"}),
                    1, {"DIR/p.ini [A]: DryOut is 'loud', not a whole number"}},
         BrokenCase{"xml_value_out_of_range", {{"p.xml", "<P><Delay Value=\"99999999999\"/></P>"}},
                    Processing({"--preset", "DIR/p.xml"}), 1, {"DIR/p.xml: Delay is '99999999999', out of range"}},
+        BrokenCase{"huge_value_cut_short", {{"p.xml", kHugeValueXml.c_str()}}, Processing({"--preset", "DIR/p.xml"}),
+                   1, {"DIR/p.xml: Delay is 'xxxxxxxx", "...' (10485760 bytes), not a whole number"}},
+        BrokenCase{"many_sections_counted", {{"bank.ini", kManySections}}, Processing({"--preset", "DIR/bank.ini"}), 1,
+                   {"DIR/bank.ini: holds 8 presets ([A], [B], [C], [D], [E] and 3 more)"}},
+        BrokenCase{"section_name_spelled_out", {{"bank.ini", kBank}},
+                   Processing({"--preset", "DIR/bank.ini", "--section", "W\x1b[2Jide"}), 1,
+                   {"DIR/bank.ini: has no section [W\\x1B[2Jide]"}},
+        BrokenCase{"save_section_with_a_line_end", {},
+                   {"preset", "--save-preset", "DIR/out.ini", "--save-section", "Mine\n[Other]"}, 2,
+                   {"the section to save into holds control characters: 'Mine\\n[Other]'"}},
         BrokenCase{"not_a_preset_file_name", {{"p.txt", kGoodXml}}, Processing({"--preset", "DIR/p.txt"}), 1,
                    {"DIR/p.txt: ", ".ini or .xml"}},
         BrokenCase{"option_out_of_range", {}, Processing({"--ex-vol", "101"}), 2,
