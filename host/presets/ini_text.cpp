@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "host/host_error.h"
+
 namespace sorvanta::host {
 namespace {
 
@@ -49,6 +51,22 @@ bool SameName(const std::string& a, const std::string& b)
 }
 
 } // namespace
+
+void CheckIniText(std::string_view text, const std::string& origin)
+{
+    // A mark or a NUL byte in the first two bytes: text of 16 or 32 bits.
+    const bool wide = text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF" ||
+                      (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0'));
+    if (wide) throw HostError(origin, "UTF-16 text; an INI preset is 8-bit text (ASCII or UTF-8)");
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) {
+        std::size_t line = 1;
+        for (std::size_t i = 0; i < nul; ++i) {
+            if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) ++line;
+        }
+        throw HostError(origin, "line " + std::to_string(line) + " holds a NUL byte; an INI preset is text");
+    }
+}
 
 std::vector<IniSection> ParseIni(const std::string& text)
 {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvanta::host {
@@ -27,6 +28,16 @@ struct IniSection {
     std::vector<IniEntry> entries;  // in file order
 };
 
+// What Notepad puts before UTF-8 text. The platform's profile functions
+// skip it; the host hands the plug-in such a file without it.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Throws HostError naming `origin` when `text` is not 8-bit text that the
+// profile functions and the host read alike: UTF-16 (or UTF-32) text, or a
+// NUL byte anywhere, which the profile functions take as the end of a name.
+void CheckIniText(std::string_view text, const std::string& origin);
+
+// `text` is 8-bit text (CheckIniText) without a byte-order mark.
 std::vector<IniSection> ParseIni(const std::string& text);
 
 const IniSection* FindSection(const std::vector<IniSection>& sections, const std::string& name);

@@ -50,6 +50,48 @@ struct ReadPreset {
     ParameterValues values;
 };
 
+// Removes a scratch directory of its own and what is in it.
+class ScratchDirectory {
+public:
+    ScratchDirectory()
+    {
+        std::string pattern = TemporaryDirectory() + "/sorvanta-preset-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) throw HostError(pattern, "cannot create a scratch directory");
+        path_ = pattern;
+    }
+    ~ScratchDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    std::string File(const char* name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// An INI file's text as the host checked it, without its byte-order mark.
+struct IniFileText {
+    std::string text;
+    bool marked = false;  // began with the UTF-8 mark
+};
+
+// Throws HostError for text the profile functions would read otherwise
+// than the host. An absent file reads as empty when `absentIsEmpty`.
+IniFileText ReadIniFile(const std::string& path, bool absentIsEmpty = false)
+{
+    IniFileText file{absentIsEmpty ? ReadTextFileIfPresent(path) : ReadTextFile(path), false};
+    CheckIniText(file.text, path);
+    if (file.text.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0) {
+        file.text.erase(0, kUtf8Mark.size());
+        file.marked = true;
+    }
+    return file;
+}
+
 // "[name]" inside a message.
 std::string SectionText(const std::string& name) { return "[" + EscapedText(name) + "]"; }
 
@@ -127,29 +169,6 @@ bool AnyGiven(const ParameterValues& values)
     return false;
 }
 
-// Removes a scratch directory of its own and what is in it.
-class ScratchDirectory {
-public:
-    ScratchDirectory()
-    {
-        std::string pattern = TemporaryDirectory() + "/sorvanta-preset-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw HostError(pattern, "cannot create a scratch directory");
-        path_ = pattern;
-    }
-    ~ScratchDirectory()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    std::string File(const char* name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 } // namespace
 
 PresetFormat PresetFormatOf(const std::string& path)
@@ -178,12 +197,20 @@ std::unique_ptr<Effect> CreateEffect(const Plugin& plugin, const Options& option
 
     const std::string& path = *options.presetFile;
     if (PresetFormatOf(path) == PresetFormat::Ini) {
-        const std::vector<IniSection> sections = ParseIni(ReadTextFile(path));
+        const IniFileText file = ReadIniFile(path);
+        const std::vector<IniSection> sections = ParseIni(file.text);
         const std::string section = ChosenSection(sections, path, options.section);
         const ReadPreset preset = ReadIniPreset(sections, path, section);
         merged = Merged(preset, options.parameters, note);
-        if (!optionsGiven) {
+        if (!optionsGiven && !file.marked) {
             effect = Effect::FromIni(plugin, path, section);
+        } else if (!optionsGiven) {
+            // The plug-in's profile functions would take the mark for part
+            // of the first line; they read the text without it.
+            const ScratchDirectory scratch;
+            const std::string copy = scratch.File("preset.ini");
+            WriteTextFile(copy, file.text);
+            effect = Effect::FromIni(plugin, copy, section);
         } else {
             const OwnedXmlNode tree = NewPresetTree();
             SetValues(*tree, preset.values);
@@ -224,18 +251,19 @@ void SavePresetFile(const Effect& effect, const std::string& path, const std::st
         WriteTextFile(path, FormatXmlTree(*tree));
         return;
     }
-    // The plug-in writes into a copy, which then replaces the file whole.
-    const std::string existing = ReadTextFileIfPresent(path);
+    // The plug-in writes into a copy, which then replaces the file whole,
+    // with the mark it had.
+    const IniFileText existing = ReadIniFile(path, true);
     const ScratchDirectory scratch;
     const std::string copy = scratch.File("preset.ini");
-    WriteTextFile(copy, existing);
+    WriteTextFile(copy, existing.text);
     effect.SaveToIni(copy, section);
     // The plug-in reports no failed write of a single entry.
     const std::string saved = ReadTextFile(copy);
     if (FindSection(ParseIni(saved), section) == nullptr) {
         throw HostError(path, "the plug-in wrote no section " + SectionText(section));
     }
-    WriteTextFile(path, saved);
+    WriteTextFile(path, (existing.marked ? std::string(kUtf8Mark) : std::string()) + saved);
 }
 
 } // namespace sorvanta::host

@@ -109,7 +109,6 @@ TEST(XmlTree, BrokenDocumentsNameTheFileAndTheLine)
 TEST(IniText, SectionsAndKeysMatchInAnyCaseAndTheFirstWins)
 {
     const auto sections = ParseIni(
-        "\xEF\xBB\xBF"
         "Stray=1\r\n"
         "; a comment\r\n"
         "[ Wide ]\r\n"
@@ -156,6 +155,29 @@ TEST(IniText, LinesEndAsTheProfileFunctionsEndThem)
     EXPECT_EQ(sections[0].name, "a]b");
     EXPECT_EQ(FindEntry(sections[0], "d"), "1");
     EXPECT_EQ(sections[1].name, "e");
+}
+
+TEST(IniText, OnlyEightBitTextWithoutNulBytesIsAnIniPreset)
+{
+    for (const std::string& text : {std::string("[A]\nDryOut=1\n"), std::string(kUtf8Mark) + "[A]\n", std::string(),
+                                    std::string("[\x01\x7F\xC3\xA9]\n")}) {
+        EXPECT_NO_THROW(CheckIniText(text, "p.ini")) << text;
+    }
+    using Bytes = std::string;
+    for (const auto& [text, message] : std::vector<std::pair<Bytes, std::string>>{
+             {Bytes("\xFF\xFE[\0A\0]\0", 8), "p.ini: UTF-16 text; an INI preset is 8-bit text (ASCII or UTF-8)"},
+             {Bytes("\xFE\xFF\0[\0A\0]", 8), "p.ini: UTF-16 text"},
+             {Bytes("[\0A\0]\0", 6), "p.ini: UTF-16 text"},
+             {Bytes("[A]\rDryOut=1\r\n[B\0]\n", 20), "p.ini: line 3 holds a NUL byte"},
+             {Bytes("[A]\n\n\0", 7), "p.ini: line 3 holds a NUL byte"},
+         }) {
+        try {
+            CheckIniText(text, "p.ini");
+            ADD_FAILURE() << "accepted " << message;
+        } catch (const HostError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(message, 0), 0u) << error.what();
+        }
+    }
 }
 
 TEST(MessageText, LongTextsAreCutAndControlCharactersSpelledOut)

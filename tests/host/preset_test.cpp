@@ -86,6 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"one.ini", "[Solo]\nDryOut=80\nExVol=40\nDelay=9\nFacFading=90\n"}},
                      {"--preset", "DIR/one.ini"},
                      {Percent(80), Percent(40), 9}},
+        // What Notepad writes: the plug-in reads it as the platform does.
+        WideningCase{"ini_with_a_utf8_mark", {{"bom.ini", "\xEF\xBB\xBF[Wide]\r\nDryOut=90\r\nExVol=60\r\nDelay=-20\r\n"
+                                                        "FacFading=10\r\n"}},
+                     {"--preset", "DIR/bom.ini"},
+                     {Percent(90), Percent(60), -20}},
+        WideningCase{"ini_with_a_utf8_mark_and_an_option", {{"bom.ini", "\xEF\xBB\xBF[Wide]\nDryOut=90\nExVol=60\n"
+                                                                     "Delay=-20\nFacFading=10\n"}},
+                     {"--preset", "DIR/bom.ini", "--delay", "7"},
+                     {Percent(90), Percent(60), 7}},
+        WideningCase{"ini_section_name_with_control_characters",
+                     {{"p.ini", "[\vW\x01ide\x1a]\nDryOut=90\nExVol=60\nDelay=-20\nFacFading=10\n"}},
+                     {"--preset", "DIR/p.ini"},
+                     {Percent(90), Percent(60), -20}},
         WideningCase{"ini_with_an_option", {{"bank.ini", kBank}},
                      {"--preset", "DIR/bank.ini", "--section", "Wide", "--ex-vol", "25"},
                      {Percent(90), Percent(25), -20}},
@@ -203,6 +216,24 @@ TEST(PresetCommand, SavingIntoAnIniFileKeepsItsOtherSections)
     EXPECT_EQ(status.st_mode & 0777, 0640u);
     for (const auto& [section, shown] : {std::pair{"Narrow left", Shown(100, 20, -5, 90)},
                                         {"Narrow", Shown(100, 20, 3, 90)}, {"Wide", Shown(90, 60, -20, 10)}}) {
+        const HostResult read = RunHost({"preset", "--preset", dir.File("bank.ini"), "--section", section});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        EXPECT_EQ(read.out, shown) << section;
+    }
+}
+
+// A file from Notepad keeps its mark, and the plug-in reads it back.
+TEST(PresetCommand, SavingIntoAMarkedIniFileKeepsTheMark)
+{
+    ScratchDirectory dir;
+    WriteFile(dir.File("bank.ini"), std::string("\xEF\xBB\xBF") + kBank);
+    const HostResult run = RunHost({"--quiet", "preset", "--delay", "-5", "--save-preset", dir.File("bank.ini"),
+                                    "--save-section", "Mine"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string saved = ReadFile(dir.File("bank.ini"));
+    EXPECT_EQ(saved.rfind("\xEF\xBB\xBF; presets for the widener\r\n[Narrow]\r\n", 0), 0u) << saved;
+    EXPECT_EQ(saved.find("\xEF\xBB\xBF", 1), std::string::npos) << saved;
+    for (const auto& [section, shown] : {std::pair{"Mine", Shown(100, 80, -5, 90)}, {"Narrow", Shown(100, 20, 3, 90)}}) {
         const HostResult read = RunHost({"preset", "--preset", dir.File("bank.ini"), "--section", section});
         ASSERT_EQ(read.exitCode, 0) << read.err;
         EXPECT_EQ(read.out, shown) << section;
