@@ -10,6 +10,7 @@
 #include "host/host_error.h"
 #include "host/presets/ini_text.h"
 #include "host/presets/message_text.h"
+#include "host/presets/save_lock.h"
 #include "host/files/temporary_file.h"
 #include "host/files/text_file.h"
 #include "host/presets/xml_tree_file.h"
@@ -253,6 +254,7 @@ void SavePresetFile(const Effect& effect, const std::string& path, const std::st
     }
     // The plug-in writes into a copy, which then replaces the file whole,
     // with the mark it had.
+    const SaveLock lock(path);
     const IniFileText existing = ReadIniFile(path, true);
     const ScratchDirectory scratch;
     const std::string copy = scratch.File("preset.ini");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -220,6 +221,51 @@ TEST(PresetCommand, SavingIntoAnIniFileKeepsItsOtherSections)
         ASSERT_EQ(read.exitCode, 0) << read.err;
         EXPECT_EQ(read.out, shown) << section;
     }
+}
+
+// Saves that overlap each put back the file as they read it; without a
+// lock most sections of a round were lost.
+TEST(PresetCommand, ConcurrentSavesIntoOneIniFileKeepEverySection)
+{
+    constexpr int kSavers = 8;
+    ScratchDirectory dir;
+    WriteFile(dir.File("bank.ini"), kBank);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<HostProcess>> savers;
+        for (int i = 0; i < kSavers; ++i) {
+            savers.push_back(std::make_unique<HostProcess>(std::vector<std::string>{
+                "--quiet", "preset", "--delay", std::to_string(10 * round + i), "--save-preset", dir.File("bank.ini"),
+                "--save-section", "Saver " + std::to_string(i)}));
+        }
+        for (auto& saver : savers) {
+            const HostResult run = saver->Wait();
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+        }
+        const std::string bank = ReadFile(dir.File("bank.ini"));
+        for (int i = 0; i < kSavers; ++i) {
+            EXPECT_NE(bank.find("[Saver " + std::to_string(i) + "]\r\nDryOut=100\r\nExVol=80\r\nDelay=" +
+                                std::to_string(10 * round + i) + "\r\n"),
+                      std::string::npos)
+                << "round " << round << ", saver " << i << ":\n" << bank;
+        }
+        EXPECT_NE(bank.find("[Wide]\r\nDryOut=90\r\n"), std::string::npos) << bank;
+    }
+    EXPECT_EQ(dir.Snapshot().size(), 1u);
+}
+
+// Saving keeps the other sections only where the plug-in's profile
+// functions can keep them: text of 16 bits would be rewritten byte by byte.
+TEST(PresetCommand, SavingIntoAUtf16IniFileIsRefused)
+{
+    ScratchDirectory dir;
+    const std::string utf16("\xFF\xFE[\0A\0]\0\r\0\n\0", 12);
+    WriteFile(dir.File("bank.ini"), utf16);
+    const HostResult run = RunHost({"preset", "--save-preset", dir.File("bank.ini"), "--save-section", "Mine"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "sorvanta: " + dir.File("bank.ini") +
+                           ": UTF-16 text; an INI preset is 8-bit text (ASCII or UTF-8)\n");
+    EXPECT_EQ(ReadFile(dir.File("bank.ini")), utf16);
+    EXPECT_EQ(dir.Snapshot().size(), 1u);
 }
 
 // A file from Notepad keeps its mark, and the plug-in reads it back.
