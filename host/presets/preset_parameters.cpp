@@ -1,6 +1,8 @@
 #include "host/presets/preset_parameters.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "host/host_error.h"
@@ -36,6 +38,37 @@ std::int32_t ParseStoredValue(std::string_view text, const ParameterInfo& parame
                                     ", out of range (a stored value lies from -2147483648 to 2147483647)");
     }
     return static_cast<std::int32_t>(*value);
+}
+
+std::string StoredValueMeaning(std::int32_t value, const ParameterInfo& parameter)
+{
+    char text[96];
+    if (parameter.unit == ParameterUnit::Percent) {
+        // The 32 bits read as unsigned, times 0.01.
+        const auto stored = static_cast<std::uint32_t>(value);
+        std::snprintf(text, sizeof text, "%u %% (a factor of %.12g)", stored, stored * 0.01);
+        return text;
+    }
+    const double magnitude = std::fabs(static_cast<double>(value));
+    std::snprintf(text, sizeof text, "a delay of %d ms", value);
+    std::string meaning = text;
+    if (magnitude >= 3600000) {
+        std::snprintf(text, sizeof text, " (%.1f hours)", magnitude / 3600000);
+        meaning += text;
+    } else if (magnitude >= 60000) {
+        std::snprintf(text, sizeof text, " (%.1f minutes)", magnitude / 60000);
+        meaning += text;
+    }
+    return meaning;
+}
+
+void RequireOptionRange(std::int32_t value, const ParameterInfo& parameter, const std::string& origin)
+{
+    if (!IsAdjustable(parameter) || (value >= parameter.minimum && value <= parameter.maximum)) return;
+    throw HostError(origin, std::string(parameter.key) + " is " + std::to_string(value) + ", which the plug-in reads as " +
+                                StoredValueMeaning(value, parameter) + "; " + parameter.option + " takes " +
+                                std::to_string(parameter.minimum) + " to " + std::to_string(parameter.maximum) +
+                                " (--stored-values-as-is uses stored values as they are)");
 }
 
 std::int32_t ParseOptionValue(std::string_view text, const ParameterInfo& parameter)

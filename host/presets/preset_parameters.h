@@ -32,6 +32,15 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text);
 // `origin` and the parameter when it is not one.
 std::int32_t ParseStoredValue(std::string_view text, const ParameterInfo& parameter, const std::string& origin);
 
+// What the plug-in makes of a stored value, as "4294967276 % (a factor of
+// 42949672.76)" or "a delay of 300 ms".
+std::string StoredValueMeaning(std::int32_t value, const ParameterInfo& parameter);
+
+// Throws HostError naming `origin` when a stored value of a parameter that
+// an option sets lies outside the option's range: the plug-in reads it as
+// it is, far from anything the settings window or the options can set.
+void RequireOptionRange(std::int32_t value, const ParameterInfo& parameter, const std::string& origin);
+
 // A parameter option's value within its range. Throws UsageError.
 std::int32_t ParseOptionValue(std::string_view text, const ParameterInfo& parameter);
 

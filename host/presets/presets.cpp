@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/host_error.h"
+#include "host/presets/delay_line_memory.h"
 #include "host/presets/ini_text.h"
 #include "host/presets/message_text.h"
 #include "host/presets/save_lock.h"
@@ -148,14 +149,19 @@ ReadPreset ReadTreePreset(const XmlNode& tree, const std::string& path)
     return preset;
 }
 
-// The preset's values with the options' in their place; `note` hears of
-// the entries neither gives.
-ParameterValues Merged(const ReadPreset& preset, const ParameterValues& options,
+// The preset's values with the options' in their place, each stored one
+// that stays within its option's range unless asked otherwise; `note`
+// hears of the entries neither gives.
+ParameterValues Merged(const ReadPreset& preset, const Options& options,
                        const std::function<void(const std::string&)>& note)
 {
     ParameterValues given = preset.values;
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        if (options[i]) given[i] = options[i];
+        if (options.parameters[i]) {
+            given[i] = options.parameters[i];
+        } else if (given[i] && !options.storedValuesAsIs) {
+            RequireOptionRange(*given[i], kParameters[i], preset.origin);
+        }
     }
     const std::string missing = NameList(given, false);
     if (!missing.empty()) note(preset.origin + ": lacks " + missing + "; the built-in settings stand in");
@@ -170,30 +176,23 @@ bool AnyGiven(const ParameterValues& values)
     return false;
 }
 
-} // namespace
-
-PresetFormat PresetFormatOf(const std::string& path)
-{
-    if (EndsWith(path, ".ini")) return PresetFormat::Ini;
-    if (EndsWith(path, ".xml")) return PresetFormat::Xml;
-    throw HostError(path, "a preset file's name ends in .ini or .xml");
-}
-
-std::unique_ptr<Effect> CreateEffect(const Plugin& plugin, const Options& options,
-                                     const std::function<void(const std::string&)>& note, ParameterValues* given)
+// CreateEffect but for the check of the delay line; the effect and where
+// its parameters came from.
+std::pair<std::unique_ptr<Effect>, std::string> EffectFor(const Plugin& plugin, const Options& options,
+                                                          const std::function<void(const std::string&)>& note,
+                                                          ParameterValues& merged)
 {
     const bool optionsGiven = AnyGiven(options.parameters);
-    ParameterValues unused;
-    ParameterValues& merged = given != nullptr ? *given : unused;
     merged = options.parameters;
     std::unique_ptr<Effect> effect;
     if (!options.presetFile) {
-        if (!optionsGiven) return Effect::FromDefaults(plugin);
+        if (!optionsGiven) return {Effect::FromDefaults(plugin), plugin.Path()};
         const OwnedXmlNode tree = NewPresetTree();
         SetValues(*tree, options.parameters);
         effect = Effect::FromTree(plugin, *tree);
-        effect->SetOrigin("the parameter options");
-        return effect;
+        const std::string origin = "the parameter options";
+        effect->SetOrigin(origin);
+        return {std::move(effect), origin};
     }
 
     const std::string& path = *options.presetFile;
@@ -202,7 +201,7 @@ std::unique_ptr<Effect> CreateEffect(const Plugin& plugin, const Options& option
         const std::vector<IniSection> sections = ParseIni(file.text);
         const std::string section = ChosenSection(sections, path, options.section);
         const ReadPreset preset = ReadIniPreset(sections, path, section);
-        merged = Merged(preset, options.parameters, note);
+        merged = Merged(preset, options, note);
         if (!optionsGiven && !file.marked) {
             effect = Effect::FromIni(plugin, path, section);
         } else if (!optionsGiven) {
@@ -219,16 +218,40 @@ std::unique_ptr<Effect> CreateEffect(const Plugin& plugin, const Options& option
             effect = Effect::FromTree(plugin, *tree);
         }
         effect->SetOrigin(preset.origin);
-        return effect;
+        return {std::move(effect), preset.origin};
     }
 
     const OwnedXmlNode tree = ReadXmlTree(path);
     const ReadPreset preset = ReadTreePreset(*tree, path);
-    merged = Merged(preset, options.parameters, note);
+    merged = Merged(preset, options, note);
     SetValues(*tree, options.parameters);
     effect = Effect::FromTree(plugin, *tree);
     effect->SetOrigin(preset.origin);
-    return effect;
+    return {std::move(effect), preset.origin};
+}
+
+} // namespace
+
+PresetFormat PresetFormatOf(const std::string& path)
+{
+    if (EndsWith(path, ".ini")) return PresetFormat::Ini;
+    if (EndsWith(path, ".xml")) return PresetFormat::Xml;
+    throw HostError(path, "a preset file's name ends in .ini or .xml");
+}
+
+std::unique_ptr<Effect> CreateEffect(const Plugin& plugin, const Options& options,
+                                     const std::function<void(const std::string&)>& note, ParameterValues* given,
+                                     std::optional<std::uint32_t> streamRate)
+{
+    ParameterValues unused;
+    ParameterValues& merged = given != nullptr ? *given : unused;
+    auto [effect, origin] = EffectFor(plugin, options, note, merged);
+    if (streamRate) {
+        // Delay reaches the record as its 32 bits, unconverted.
+        const std::int32_t delay = merged[kDelay].value_or(kParameters[kDelay].creationDefault);
+        RequireDelayLineFits(*streamRate, delay, PhysicalMemoryBytes(), origin);
+    }
+    return std::move(effect);
 }
 
 std::array<std::int32_t, kParameterCount> SavedValues(const Effect& effect)

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/host_error.h"
+#include "host/presets/delay_line_memory.h"
 #include "host/presets/ini_text.h"
 #include "host/presets/message_text.h"
 #include "host/presets/preset_parameters.h"
@@ -223,6 +225,59 @@ TEST(PresetValues, StoredTextsMustBeWholeNumbersOfThirtyTwoBits)
             {huge.c_str(), "f: Delay is '7777777777777777777777777777777777777777...' (10485760 bytes), out of range"},
         },
         [&](const char* text) { ParseStoredValue(text, delay, "f"); });
+}
+
+TEST(PresetValues, StoredValuesOutsideTheOptionsRangesAreNamedWithTheirMeaning)
+{
+    for (std::int32_t value : {0, 100}) EXPECT_NO_THROW(RequireOptionRange(value, kParameters[0], "f"));
+    for (std::int32_t value : {-250, 0, 250}) EXPECT_NO_THROW(RequireOptionRange(value, kParameters[kDelay], "f"));
+    // Nothing but a preset sets FacFading, so any value is its own.
+    for (std::int32_t value : {-1, 90, 2147483647}) EXPECT_NO_THROW(RequireOptionRange(value, kParameters[3], "f"));
+    for (const auto& [value, parameter, meaning] : std::vector<std::tuple<std::int32_t, std::size_t, std::string>>{
+             {-20, 1, "ExVol is -20, which the plug-in reads as 4294967276 % (a factor of 42949672.76)"},
+             {-2147483647 - 1, 0, "DryOut is -2147483648, which the plug-in reads as 2147483648 % (a factor of "
+                                  "21474836.48)"},
+             {101, 0, "DryOut is 101, which the plug-in reads as 101 % (a factor of 1.01)"},
+             {251, kDelay, "Delay is 251, which the plug-in reads as a delay of 251 ms"},
+             {-90000, kDelay, "Delay is -90000, which the plug-in reads as a delay of -90000 ms (1.5 minutes)"},
+             {2147483647, kDelay, "Delay is 2147483647, which the plug-in reads as a delay of 2147483647 ms (596.5 "
+                                  "hours)"},
+         }) {
+        try {
+            RequireOptionRange(value, kParameters[parameter], "f");
+            ADD_FAILURE() << "accepted " << value;
+        } catch (const HostError& error) {
+            const std::string option = kParameters[parameter].option;
+            EXPECT_EQ(std::string(error.what()), "f: " + meaning + "; " + option + " takes " +
+                                                     std::to_string(kParameters[parameter].minimum) + " to " +
+                                                     std::to_string(kParameters[parameter].maximum) +
+                                                     " (--stored-values-as-is uses stored values as they are)");
+        }
+    }
+}
+
+// The line as the plug-in allocates it: rate × |Delay| / 1000 samples,
+// kept to 32 bits, at least one, of 8 bytes.
+TEST(DelayLineMemory, TheLineIsRefusedWhenLargerThanTheMemory)
+{
+    EXPECT_EQ(DelayLineBytes(44100, 6), 264u * 8);
+    EXPECT_EQ(DelayLineBytes(44100, -6), 264u * 8);
+    EXPECT_EQ(DelayLineBytes(44100, 0), 8u);
+    EXPECT_EQ(DelayLineBytes(44100, 2000000000), (88200000000u % 4294967296u) * 8);
+    EXPECT_EQ(DelayLineBytes(48000, -2000000000), (96000000000u % 4294967296u) * 8);
+    // 48000 × 2^31 / 1000 is 24 × 2^32: its low 32 bits make no samples.
+    EXPECT_EQ(DelayLineBytes(48000, -2147483647 - 1), 8u);
+    EXPECT_GT(PhysicalMemoryBytes(), 0u);
+
+    EXPECT_NO_THROW(RequireDelayLineFits(44100, 2000000000, 18405232640u, "f"));
+    EXPECT_NO_THROW(RequireDelayLineFits(44100, 2000000000, 0, "f"));
+    try {
+        RequireDelayLineFits(44100, 2000000000, 16000000000u, "f");
+        ADD_FAILURE() << "accepted";
+    } catch (const HostError& error) {
+        EXPECT_STREQ(error.what(), "f: Delay 2000000000 ms makes a delay line of 18.4 GB at 44100 Hz, more than "
+                                   "this machine's 16.0 GB of memory");
+    }
 }
 
 TEST(PresetValues, OptionsTakeWholeNumbersWithinTheSettingsWindowsRanges)

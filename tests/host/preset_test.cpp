@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,6 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"p.ini", "[\vW\x01ide\x1a]\nDryOut=90\nExVol=60\nDelay=-20\nFacFading=10\n"}},
                      {"--preset", "DIR/p.ini"},
                      {Percent(90), Percent(60), -20}},
+        WideningCase{"stored_values_as_they_are", {{"p.ini", "[Loud]\nDryOut=150\nDelay=300\n"}},
+                     {"--stored-values-as-is", "--preset", "DIR/p.ini"},
+                     {Percent(150), 0.8, 300}},
+        WideningCase{"option_in_place_of_a_stored_value_out_of_range", {{"p.ini", "[Loud]\nDryOut=150\nDelay=7\n"}},
+                     {"--preset", "DIR/p.ini", "--dry-out", "40"},
+                     {Percent(40), 0.8, 7}},
         WideningCase{"ini_with_an_option", {{"bank.ini", kBank}},
                      {"--preset", "DIR/bank.ini", "--section", "Wide", "--ex-vol", "25"},
                      {Percent(90), Percent(25), -20}},
@@ -286,6 +293,23 @@ TEST(PresetCommand, SavingIntoAMarkedIniFileKeepsTheMark)
     }
 }
 
+// The longest line a Delay can ask for at 44100 Hz, 34.4 GB, is refused
+// before the plug-in tries to allocate it, where the machine has less.
+TEST(PresetCommand, ADelayLineLargerThanTheMemoryIsRefusedBeforeAllocating)
+{
+    const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    if (memory >= 34.4e9) GTEST_SKIP() << "the machine has room for the line";
+    ScratchDirectory dir;
+    WriteFile(dir.File("p.ini"), "[Long]\nDelay=97391000\n");
+    WriteSound(dir.File("in.wav"), StereoNoise());
+    const HostResult run = RunHost({"--stored-values-as-is", "--preset", dir.File("p.ini"), "process",
+                                    dir.File("in.wav"), dir.File("out.wav")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("sorvanta: " + dir.File("p.ini") + " [Long]: Delay 97391000 ms makes a delay line of "
+                            "34.4 GB at 44100 Hz, more than this machine's ", 0), 0u) << run.err;
+    EXPECT_EQ(dir.Snapshot().size(), 2u);
+}
+
 struct BrokenCase {
     const char* name;
     std::vector<std::pair<const char*, const char*>> files;  // name, contents
@@ -429,11 +453,29 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"option_not_a_number", {}, Processing({"--delay", "6ms"}), 2,
                    {"'--delay'", "-250 to 250", "'6ms'", "try 'sorvanta --help'"}},
         BrokenCase{"option_fraction", {}, Processing({"--dry-out=50.5"}), 2, {"'--dry-out'", "'50.5'"}},
-        // The delay line of a stored Delay this long cannot be allocated;
-        // the stream is refused and the run ends cleanly.
-        BrokenCase{"delay_too_long_to_allocate", {{"huge.ini", "[Huge]\nDelay=2000000000\n"}},
-                   Processing({"--quiet", "--preset", "DIR/huge.ini"}), 1,
-                   {"DIR/huge.ini [Huge]: ", "could not open a stream at 44100 Hz", "Delay"},
+        // Stored values the options would refuse, as the plug-in reads them.
+        BrokenCase{"stored_ex_vol_below_the_range", {{"p.xml", "<P><ExVol Value=\"-20\"/></P>"}},
+                   Processing({"--quiet", "--preset", "DIR/p.xml"}), 1,
+                   {"DIR/p.xml: ExVol is -20, which the plug-in reads as 4294967276 % (a factor of 42949672.76); "
+                    "--ex-vol takes 0 to 100 (--stored-values-as-is uses stored values as they are)"}},
+        BrokenCase{"stored_dry_out_above_the_range", {{"p.ini", "[A]\nDryOut=101\n"}},
+                   {"preset", "--preset", "DIR/p.ini"}, 1,
+                   {"DIR/p.ini [A]: DryOut is 101, which the plug-in reads as 101 % (a factor of 1.01); --dry-out"}},
+        BrokenCase{"stored_delay_beyond_the_range", {{"p.ini", "[A]\nDelay=-251\n"}},
+                   Processing({"--preset", "DIR/p.ini"}), 1,
+                   {"DIR/p.ini [A]: Delay is -251, which the plug-in reads as a delay of -251 ms; --delay takes -250 "
+                    "to 250"}},
+        BrokenCase{"stored_delay_of_weeks", {{"p.xml", "<P><Delay Value=\"2000000000\"/></P>"}},
+                   Processing({"--preset", "DIR/p.xml", "--ex-vol", "50"}), 1,
+                   {"DIR/p.xml: Delay is 2000000000, which the plug-in reads as a delay of 2000000000 ms (555.6 "
+                    "hours)"}},
+        // As stored, the delay line of a Delay this long cannot be
+        // allocated here: either the host finds it larger than the
+        // machine's memory or the plug-in fails to allocate it, and the run
+        // ends cleanly.
+        BrokenCase{"delay_too_long_to_allocate", {{"huge.ini", "[Huge]\nDelay=10000000\n"}},
+                   Processing({"--quiet", "--stored-values-as-is", "--preset", "DIR/huge.ini"}), 1,
+                   {"DIR/huge.ini [Huge]: ", "Delay", "44100 Hz"},
                    true},
         BrokenCase{"save_to_ini_without_a_section", {{"p.xml", kGoodXml}},
                    {"preset", "--preset", "DIR/p.xml", "--save-preset", "DIR/out.ini"}, 2,
