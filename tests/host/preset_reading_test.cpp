@@ -90,6 +90,38 @@ TEST(XmlTree, WritingAndReadingBackKeepsTheTree)
     EXPECT_EQ(FormatXmlTree(*ParseXmlTree(written, "x.xml")), written);
 }
 
+// Attributes as SetAttribute sets them one after another: a later one of
+// a name (in any letter case) gives the earlier one its value.
+TEST(XmlTree, AttributesOfOneNameMergeAsTheNodeOperationsMergeThem)
+{
+    const OwnedXmlNode root = ParseXmlTree("<E a=\"1\" B=\"2\" A=\"3\" c=\"5\" b=\"4\"/>", "e.xml");
+    std::string attributes;
+    for (const XmlAttribute* attribute = root->attributes.begin; attribute != root->attributes.end; ++attribute) {
+        attributes += std::string(TextOf(attribute->name)) + "=" + TextOf(attribute->value) + " ";
+    }
+    EXPECT_EQ(attributes, "a=3 B=4 c=5 ");
+}
+
+// The most a preset may hold; each cap refuses one more.
+TEST(XmlTree, ManyElementsAndAttributesUpToTheCaps)
+{
+    std::string attributes = "<P>";
+    std::string elements = "<P>";
+    for (int i = 0; i < 99999; ++i) elements += "<E/>";
+    attributes += "<DryOut";
+    for (int i = 0; i < 99999; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+    const OwnedXmlNode wide = ParseXmlTree(attributes + " Value=\"80\"/></P>", "a.xml");
+    EXPECT_EQ(Attribute(*FindChild(*wide, "DryOut"), "Value"), "80");
+    EXPECT_EQ(Attribute(*FindChild(*wide, "DryOut"), "a99998"), "");
+    EXPECT_NO_THROW(ParseXmlTree(elements + "</P>", "e.xml"));
+    ExpectRefusals(
+        {
+            {(attributes + " Value=\"80\" b=\"\"/></P>").c_str(), "a.xml: more than 100000 attributes"},
+            {(elements + "<E/></P>").c_str(), "a.xml: more than 100000 elements"},
+        },
+        [](const char* text) { ParseXmlTree(text, "a.xml"); });
+}
+
 TEST(XmlTree, BrokenDocumentsNameTheFileAndTheLine)
 {
     std::string deeplyNested;
