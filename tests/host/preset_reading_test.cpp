@@ -14,6 +14,7 @@
 #include "host/presets/xml_tree_file.h"
 #include "nodes/node_tree.h"
 #include "nodes/scoped_xml_string.h"
+#include "platform/profile_text.h"
 
 namespace sorvanta::host {
 namespace {
@@ -189,6 +190,34 @@ TEST(IniText, LinesEndAsTheProfileFunctionsEndThem)
     EXPECT_EQ(sections[0].name, "a]b");
     EXPECT_EQ(FindEntry(sections[0], "d"), "1");
     EXPECT_EQ(sections[1].name, "e");
+}
+
+// The host reports on a preset by its own reading; the plug-in's profile
+// functions must find the same value for every key in every section.
+TEST(IniText, FindsWhatTheProfileFunctionsFind)
+{
+    for (const std::string text : {
+             "[A]\nDryOut=1\n", "[A]\rDryOut=1\rExVol=2", "[A]\r\nDryOut = \" 1 \" \r\n", "[A]\nDryOut='1'\n",
+             "[A]\nDryOut=\"1'\n", "[A]\nDryOut\nDryOut=1\n", "[A]\ndryout=1\nDRYOUT=2\n", "[A] junk\nDryOut=1\n",
+             "[A]x]\nDryOut=1\n", "[A\nDryOut=1\n", "DryOut=1\n[A]\n", "[A]\n[a]\nDryOut=1\n",
+             "[A]\n;DryOut=1\n", "[A]\n; DryOut=1\nDryOut=2\n", "[A]\n;[B]\nDryOut=1\n[B]\nDryOut=3\n",
+             "\v[ A \x1a]\f\n\tDryOut\t=\v1\x1a\n", "[]\nDryOut=1\n", "[A]\nDryOut=\n", "[A]\n=1\nDryOut==1\n",
+             "[A]\nDryOut=1\n[B]\nExVol=5\n[A]\nExVol=6\n", "[\x01A\x7f]\nDryOut=1\n", "[A]\nDry Out=1\nDryOut=2",
+         }) {
+        std::vector<std::string> names = {"A", "B", "a", "", "A]x", "\x01A\x7f", "Z"};
+        const auto sections = ParseIni(text);
+        for (const IniSection& section : sections) names.push_back(section.name);
+        for (const std::string& name : names) {
+            const IniSection* section = FindSection(sections, name);
+            for (const char* key : {"DryOut", "ExVol", "Dry Out", ""}) {
+                const auto found = platform::FindProfileValue(text, name, key);
+                const std::optional<std::string> theirs =
+                    found ? std::optional<std::string>(platform::UnquotedValue(*found)) : std::nullopt;
+                const std::optional<std::string> ours = section != nullptr ? FindEntry(*section, key) : std::nullopt;
+                EXPECT_EQ(ours, theirs) << "[" << name << "] " << key << " in: " << text;
+            }
+        }
+    }
 }
 
 TEST(IniText, OnlyEightBitTextWithoutNulBytesIsAnIniPreset)
