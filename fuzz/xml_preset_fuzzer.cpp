@@ -1,6 +1,7 @@
 // The host's XML preset files as a hostile user may hand them over: any
 // bytes, broken markup, character references, deep nesting, entries in any
-// case, values of any text, with or without parameter options on top.
+// case, values of any text, with or without parameter options on top,
+// stored values checked against the options' ranges or taken as they are.
 //
 // Beyond the sanitizers' own checks: a file is either refused with one
 // line naming it (never a second line, never another kind of failure) or
@@ -68,6 +69,8 @@ void CheckEffect(const std::string& text, FuzzedDataProvider& data)
     for (auto& value : options.parameters) {
         if (data.ConsumeBool()) value = data.ConsumeIntegralInRange<std::int32_t>(-250, 250);
     }
+    // Stored values beyond the options' ranges are refused unless asked for.
+    options.storedValuesAsIs = data.ConsumeBool();
     try {
         const auto effect = CreateEffect(LoadedPlugin(), options, [](const std::string& note) { Check(OneLine(note)); });
         SavedValues(*effect);

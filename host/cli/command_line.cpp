@@ -111,6 +111,9 @@ void AddPresetOptions(CLI::App& app, Options& options)
                                          "the section of an INI preset to read; needed\nwhen FILE holds several")
         ->option_text("NAME")
         ->group(group);
+    app.add_flag("--stored-values-as-is", options.storedValuesAsIs,
+                 "use a preset's values even where they lie\noutside the options' ranges")
+        ->group(group);
     app.add_option_function<std::string>(
            "--save-preset", text(options.savePresetFile),
            "preset: also write the parameters to FILE\n(.ini: into one section; .xml: the whole file)")

@@ -30,6 +30,7 @@ struct Options {
     bool dither = false;                         // --dither
     std::optional<std::string> presetFile;    // --preset
     std::optional<std::string> section;       // --section
+    bool storedValuesAsIs = false;            // --stored-values-as-is
     ParameterValues parameters;               // --dry-out, --ex-vol, --delay (never FacFading)
     std::optional<std::string> savePresetFile;  // --save-preset
     std::optional<std::string> saveSection;     // --save-section

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -5,6 +6,7 @@
 #include "host/cli/commands.h"
 #include "host/host_error.h"
 #include "host/stream/plugin_binding.h"
+#include "host/presets/message_text.h"
 #include "host/presets/presets.h"
 
 namespace sorvanta::host {
@@ -20,6 +22,12 @@ void RunPreset(const Options& options)
             saveSection = *options.section;
         } else {
             throw UsageError("saving to an INI file needs the section to write: add --save-section NAME");
+        }
+        // A line end would split the section's line in the file, and other
+        // control characters make a name nobody can type back.
+        const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; };
+        if (std::any_of(saveSection.begin(), saveSection.end(), control)) {
+            throw UsageError("the section to save into holds control characters: " + QuotedText(saveSection));
         }
     }
 
@@ -43,8 +51,8 @@ void RunPreset(const Options& options)
     // given (percent through a factor and back, truncated), both.
     const auto values = SavedValues(*effect);
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        std::string line = std::string(kParameters[i].name) + std::string(10 - std::strlen(kParameters[i].name), ' ') +
-                           " " + std::to_string(values[i]) + " " + kParameters[i].unit;
+        std::string line = std::string(kParameters[i].key) + std::string(10 - std::strlen(kParameters[i].key), ' ') +
+                           " " + std::to_string(values[i]) + " " + UnitSymbol(kParameters[i].unit);
         if (given[i] && *given[i] != values[i]) line += "  (given as " + std::to_string(*given[i]) + ")";
         std::printf("%s\n", line.c_str());
     }

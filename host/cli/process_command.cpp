@@ -96,9 +96,9 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     const bool widenMono = input.channels == 1 && options.stereo;
     const int streamChannels = widenMono ? 2 : input.channels;
     const SoundFormat output = ChooseOutputFormat(input, streamChannels, outputPath, options.encoding);
-    const auto effect = CreateEffect(plugin, options, [&](const std::string& note) {
-        result.notices.push_back("sorvanta: " + note);
-    });
+    const auto effect = CreateEffect(
+        plugin, options, [&](const std::string& note) { result.notices.push_back("sorvanta: " + note); }, nullptr,
+        static_cast<std::uint32_t>(input.sampleRate));
 
     if (input.channels == 1 && !options.stereo) {
         result.notices.push_back("sorvanta: " + reader.Path() +

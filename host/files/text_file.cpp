@@ -17,9 +17,20 @@ namespace {
 // Presets are a few hundred bytes; anything far larger is not one.
 constexpr off_t kLargestTextFile = 16 * 1024 * 1024;
 
+const char* KindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+
 std::string Read(const std::string& path, bool absentIsEmpty)
 {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; with it, the
+    // descriptor is only looked at before it is refused.
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.Valid()) {
         if (absentIsEmpty && errno == ENOENT) return {};
         throw HostError(path, std::strerror(errno));
@@ -27,6 +38,11 @@ std::string Read(const std::string& path, bool absentIsEmpty)
     struct stat status {};
     if (::fstat(fd.Get(), &status) != 0) throw HostError(path, std::strerror(errno));
     if (S_ISDIR(status.st_mode)) throw HostError(path, std::strerror(EISDIR));
+    // The plug-in opens a preset again by its name, and a device or a pipe
+    // would give it other bytes than the host checked (or none at all).
+    if (!S_ISREG(status.st_mode)) {
+        throw HostError(path, std::string("not a regular file (") + KindOf(status.st_mode) + ")");
+    }
     if (status.st_size > kLargestTextFile) throw HostError(path, "too large for a preset file");
     std::string contents;
     char buffer[8192];

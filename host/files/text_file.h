@@ -5,7 +5,8 @@
 
 namespace sorvanta::host {
 
-// Throws HostError naming `path` with the system's reason.
+// Throws HostError naming `path` with the system's reason, or for anything
+// but a regular file (a directory, a FIFO, a device).
 std::string ReadTextFile(const std::string& path);
 
 // Like ReadTextFile, but an absent file reads as empty.

@@ -1,48 +1,14 @@
 #include "host/presets/preset_parameters.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "host/host_error.h"
+#include "host/presets/message_text.h"
 
 namespace sorvanta::host {
-
-const std::array<ParameterInfo, kParameterCount> kParameters{{
-    {"DryOut", "%", "--dry-out", 0, 100},
-    {"ExVol", "%", "--ex-vol", 0, 100},
-    {"Delay", "ms", "--delay", -250, 250},
-    {"FacFading", "%", nullptr, 0, 0},
-}};
-
-namespace {
-
-// A stored or typed text inside a one-line message: quoted, with line
-// ends and other control characters spelled out, so that a value holding
-// them cannot break the message into several lines.
-std::string Quoted(std::string_view text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string quoted = "'";
-    for (const char c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            quoted += "\\n";
-        } else if (c == '\r') {
-            quoted += "\\r";
-        } else if (c == '\t') {
-            quoted += "\\t";
-        } else if (code < 0x20 || code == 0x7F) {
-            quoted += "\\x";
-            quoted += kHex[code >> 4];
-            quoted += kHex[code & 15];
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-} // namespace
 
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text)
 {
@@ -64,14 +30,45 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text)
 
 std::int32_t ParseStoredValue(std::string_view text, const ParameterInfo& parameter, const std::string& origin)
 {
-    const std::string quoted = Quoted(text);
+    const std::string quoted = QuotedText(text);
     const auto value = ParseWholeNumber(text);
-    if (!value) throw HostError(origin, std::string(parameter.name) + " is " + quoted + ", not a whole number");
+    if (!value) throw HostError(origin, std::string(parameter.key) + " is " + quoted + ", not a whole number");
     if (*value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
-        throw HostError(origin, std::string(parameter.name) + " is " + quoted +
+        throw HostError(origin, std::string(parameter.key) + " is " + quoted +
                                     ", out of range (a stored value lies from -2147483648 to 2147483647)");
     }
     return static_cast<std::int32_t>(*value);
+}
+
+std::string StoredValueMeaning(std::int32_t value, const ParameterInfo& parameter)
+{
+    char text[96];
+    if (parameter.unit == ParameterUnit::Percent) {
+        // The 32 bits read as unsigned, times 0.01.
+        const auto stored = static_cast<std::uint32_t>(value);
+        std::snprintf(text, sizeof text, "%u %% (a factor of %.12g)", stored, stored * 0.01);
+        return text;
+    }
+    const double magnitude = std::fabs(static_cast<double>(value));
+    std::snprintf(text, sizeof text, "a delay of %d ms", value);
+    std::string meaning = text;
+    if (magnitude >= 3600000) {
+        std::snprintf(text, sizeof text, " (%.1f hours)", magnitude / 3600000);
+        meaning += text;
+    } else if (magnitude >= 60000) {
+        std::snprintf(text, sizeof text, " (%.1f minutes)", magnitude / 60000);
+        meaning += text;
+    }
+    return meaning;
+}
+
+void RequireOptionRange(std::int32_t value, const ParameterInfo& parameter, const std::string& origin)
+{
+    if (!IsAdjustable(parameter) || (value >= parameter.minimum && value <= parameter.maximum)) return;
+    throw HostError(origin, std::string(parameter.key) + " is " + std::to_string(value) + ", which the plug-in reads as " +
+                                StoredValueMeaning(value, parameter) + "; " + parameter.option + " takes " +
+                                std::to_string(parameter.minimum) + " to " + std::to_string(parameter.maximum) +
+                                " (--stored-values-as-is uses stored values as they are)");
 }
 
 std::int32_t ParseOptionValue(std::string_view text, const ParameterInfo& parameter)
@@ -79,9 +76,9 @@ std::int32_t ParseOptionValue(std::string_view text, const ParameterInfo& parame
     const auto value = ParseWholeNumber(text);
     if (!value || *value < parameter.minimum || *value > parameter.maximum) {
         throw UsageError(std::string("option '") + parameter.option + "' takes whole " +
-                         (parameter.unit == std::string_view("%") ? "percent" : "milliseconds") + " from " +
+                         (parameter.unit == ParameterUnit::Percent ? "percent" : "milliseconds") + " from " +
                          std::to_string(parameter.minimum) + " to " + std::to_string(parameter.maximum) + ", not " +
-                         Quoted(text));
+                         QuotedText(text));
     }
     return static_cast<std::int32_t>(*value);
 }
@@ -94,7 +91,7 @@ std::string NameList(const ParameterValues& values, bool present)
     for (std::size_t i = 0; i < kParameterCount; ++i) {
         if (values[i].has_value() != present) continue;
         --remaining;
-        list += kParameters[i].name;
+        list += kParameters[i].key;
         if (remaining > 1) list += ", ";
         if (remaining == 1) list += " and ";
     }

@@ -1,6 +1,5 @@
-// The four parameters as presets store them, seen from the host: their
-// stored names, the units a user sees, the ranges of the options that set
-// them and the checks on stored texts.
+// The four parameters as presets store them, seen from the host: the
+// checks on stored texts and on option values.
 #pragma once
 
 #include <array>
@@ -10,20 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "include/sorvanta_parameters.h"
+
 namespace sorvanta::host {
 
-struct ParameterInfo {
-    const char* name;    // the stored name, as presets spell it
-    const char* unit;    // "%" or "ms"
-    const char* option;  // the option that sets it, null when none does
-    std::int32_t minimum, maximum;  // the option's range (the settings window's)
-};
-
-constexpr std::size_t kParameterCount = 4;
-constexpr std::size_t kDelay = 2;
-
-// In the order DryOut, ExVol, Delay, FacFading.
-extern const std::array<ParameterInfo, kParameterCount> kParameters;
+// The host reads names, units and ranges from the one table; these names
+// keep its callers short.
+using ParameterInfo = ParameterSpec;
+inline constexpr const auto& kParameters = kParameterTable;
+inline constexpr std::size_t kDelay = kDelayIndex;
 
 // One optional value per parameter: what the options set, or what a preset
 // file holds.
@@ -37,6 +31,15 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text);
 // 32-bit signed form presets are written in. Throws HostError naming
 // `origin` and the parameter when it is not one.
 std::int32_t ParseStoredValue(std::string_view text, const ParameterInfo& parameter, const std::string& origin);
+
+// What the plug-in makes of a stored value, as "4294967276 % (a factor of
+// 42949672.76)" or "a delay of 300 ms".
+std::string StoredValueMeaning(std::int32_t value, const ParameterInfo& parameter);
+
+// Throws HostError naming `origin` when a stored value of a parameter that
+// an option sets lies outside the option's range: the plug-in reads it as
+// it is, far from anything the settings window or the options can set.
+void RequireOptionRange(std::int32_t value, const ParameterInfo& parameter, const std::string& origin);
 
 // A parameter option's value within its range. Throws UsageError.
 std::int32_t ParseOptionValue(std::string_view text, const ParameterInfo& parameter);

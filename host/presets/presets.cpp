@@ -8,7 +8,10 @@
 #include <optional>
 
 #include "host/host_error.h"
+#include "host/presets/delay_line_memory.h"
 #include "host/presets/ini_text.h"
+#include "host/presets/message_text.h"
+#include "host/presets/save_lock.h"
 #include "host/files/temporary_file.h"
 #include "host/files/text_file.h"
 #include "host/presets/xml_tree_file.h"
@@ -38,7 +41,7 @@ OwnedXmlNode NewPresetTree()
 void SetValues(XmlNode& preset, const ParameterValues& values)
 {
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        if (values[i] && !SetIntValue(preset, kParameters[i].name, *values[i])) throw std::bad_alloc();
+        if (values[i] && !SetIntValue(preset, kParameters[i].key, *values[i])) throw std::bad_alloc();
     }
 }
 
@@ -48,68 +51,6 @@ struct ReadPreset {
     std::string origin;
     ParameterValues values;
 };
-
-std::string ChosenSection(const std::vector<IniSection>& sections, const std::string& path,
-                          const std::optional<std::string>& requested)
-{
-    if (requested) {
-        if (FindSection(sections, *requested) == nullptr) throw HostError(path, "has no section [" + *requested + "]");
-        return *requested;
-    }
-    if (sections.size() == 1) return sections.front().name;
-    if (sections.empty()) throw HostError(path, "holds no INI section, so no preset");
-    std::string names;
-    for (const IniSection& section : sections) names += (names.empty() ? "" : ", ") + section.name;
-    throw HostError(path, "holds several presets (" + names + "); choose one with --section");
-}
-
-ReadPreset ReadIniPreset(const std::vector<IniSection>& sections, const std::string& path,
-                         const std::string& sectionName)
-{
-    const IniSection& section = *FindSection(sections, sectionName);
-    ReadPreset preset{path + " [" + section.name + "]", {}};
-    for (std::size_t i = 0; i < kParameterCount; ++i) {
-        if (const auto text = FindEntry(section, kParameters[i].name)) {
-            preset.values[i] = ParseStoredValue(*text, kParameters[i], preset.origin);
-        }
-    }
-    return preset;
-}
-
-ReadPreset ReadTreePreset(const XmlNode& tree, const std::string& path)
-{
-    ReadPreset preset{path, {}};
-    for (std::size_t i = 0; i < kParameterCount; ++i) {
-        const XmlNode* entry = FindChild(tree, kParameters[i].name);
-        ScopedXmlString text;
-        if (entry != nullptr && GetAttribute(*entry, "Value", text.get())) {
-            preset.values[i] = ParseStoredValue(text.view(), kParameters[i], preset.origin);
-        }
-    }
-    return preset;
-}
-
-// The preset's values with the options' in their place; `note` hears of
-// the entries neither gives.
-ParameterValues Merged(const ReadPreset& preset, const ParameterValues& options,
-                       const std::function<void(const std::string&)>& note)
-{
-    ParameterValues given = preset.values;
-    for (std::size_t i = 0; i < kParameterCount; ++i) {
-        if (options[i]) given[i] = options[i];
-    }
-    const std::string missing = NameList(given, false);
-    if (!missing.empty()) note(preset.origin + ": lacks " + missing + "; the built-in settings stand in");
-    return given;
-}
-
-bool AnyGiven(const ParameterValues& values)
-{
-    for (const auto& value : values) {
-        if (value) return true;
-    }
-    return false;
-}
 
 // Removes a scratch directory of its own and what is in it.
 class ScratchDirectory {
@@ -134,6 +75,161 @@ private:
     std::string path_;
 };
 
+// An INI file's text as the host checked it, without its byte-order mark.
+struct IniFileText {
+    std::string text;
+    bool marked = false;  // began with the UTF-8 mark
+};
+
+// Throws HostError for text the profile functions would read otherwise
+// than the host. An absent file reads as empty when `absentIsEmpty`.
+IniFileText ReadIniFile(const std::string& path, bool absentIsEmpty = false)
+{
+    IniFileText file{absentIsEmpty ? ReadTextFileIfPresent(path) : ReadTextFile(path), false};
+    CheckIniText(file.text, path);
+    if (file.text.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0) {
+        file.text.erase(0, kUtf8Mark.size());
+        file.marked = true;
+    }
+    return file;
+}
+
+// "[name]" inside a message.
+std::string SectionText(const std::string& name) { return "[" + EscapedText(name) + "]"; }
+
+// "A, B and C", or the first few and how many more.
+std::string SectionList(const std::vector<IniSection>& sections)
+{
+    constexpr std::size_t kShown = 5;
+    std::string names;
+    for (std::size_t i = 0; i < sections.size() && i < kShown; ++i) {
+        if (i > 0) names += i + 1 == sections.size() ? " and " : ", ";
+        names += SectionText(sections[i].name);
+    }
+    if (sections.size() > kShown) names += " and " + std::to_string(sections.size() - kShown) + " more";
+    return names;
+}
+
+std::string ChosenSection(const std::vector<IniSection>& sections, const std::string& path,
+                          const std::optional<std::string>& requested)
+{
+    if (requested) {
+        if (FindSection(sections, *requested) == nullptr) throw HostError(path, "has no section " + SectionText(*requested));
+        return *requested;
+    }
+    if (sections.size() == 1) return sections.front().name;
+    if (sections.empty()) throw HostError(path, "holds no INI section, so no preset");
+    throw HostError(path, "holds " + std::to_string(sections.size()) + " presets (" + SectionList(sections) +
+                              "); choose one with --section");
+}
+
+ReadPreset ReadIniPreset(const std::vector<IniSection>& sections, const std::string& path,
+                         const std::string& sectionName)
+{
+    const IniSection& section = *FindSection(sections, sectionName);
+    ReadPreset preset{path + " " + SectionText(section.name), {}};
+    for (std::size_t i = 0; i < kParameterCount; ++i) {
+        if (const auto text = FindEntry(section, kParameters[i].key)) {
+            preset.values[i] = ParseStoredValue(*text, kParameters[i], preset.origin);
+        }
+    }
+    return preset;
+}
+
+ReadPreset ReadTreePreset(const XmlNode& tree, const std::string& path)
+{
+    ReadPreset preset{path, {}};
+    for (std::size_t i = 0; i < kParameterCount; ++i) {
+        const XmlNode* entry = FindChild(tree, kParameters[i].key);
+        ScopedXmlString text;
+        if (entry != nullptr && GetAttribute(*entry, "Value", text.get())) {
+            preset.values[i] = ParseStoredValue(text.view(), kParameters[i], preset.origin);
+        }
+    }
+    return preset;
+}
+
+// The preset's values with the options' in their place, each stored one
+// that stays within its option's range unless asked otherwise; `note`
+// hears of the entries neither gives.
+ParameterValues Merged(const ReadPreset& preset, const Options& options,
+                       const std::function<void(const std::string&)>& note)
+{
+    ParameterValues given = preset.values;
+    for (std::size_t i = 0; i < kParameterCount; ++i) {
+        if (options.parameters[i]) {
+            given[i] = options.parameters[i];
+        } else if (given[i] && !options.storedValuesAsIs) {
+            RequireOptionRange(*given[i], kParameters[i], preset.origin);
+        }
+    }
+    const std::string missing = NameList(given, false);
+    if (!missing.empty()) note(preset.origin + ": lacks " + missing + "; the built-in settings stand in");
+    return given;
+}
+
+bool AnyGiven(const ParameterValues& values)
+{
+    for (const auto& value : values) {
+        if (value) return true;
+    }
+    return false;
+}
+
+// CreateEffect but for the check of the delay line; the effect and where
+// its parameters came from.
+std::pair<std::unique_ptr<Effect>, std::string> EffectFor(const Plugin& plugin, const Options& options,
+                                                          const std::function<void(const std::string&)>& note,
+                                                          ParameterValues& merged)
+{
+    const bool optionsGiven = AnyGiven(options.parameters);
+    merged = options.parameters;
+    std::unique_ptr<Effect> effect;
+    if (!options.presetFile) {
+        if (!optionsGiven) return {Effect::FromDefaults(plugin), plugin.Path()};
+        const OwnedXmlNode tree = NewPresetTree();
+        SetValues(*tree, options.parameters);
+        effect = Effect::FromTree(plugin, *tree);
+        const std::string origin = "the parameter options";
+        effect->SetOrigin(origin);
+        return {std::move(effect), origin};
+    }
+
+    const std::string& path = *options.presetFile;
+    if (PresetFormatOf(path) == PresetFormat::Ini) {
+        const IniFileText file = ReadIniFile(path);
+        const std::vector<IniSection> sections = ParseIni(file.text);
+        const std::string section = ChosenSection(sections, path, options.section);
+        const ReadPreset preset = ReadIniPreset(sections, path, section);
+        merged = Merged(preset, options, note);
+        if (!optionsGiven && !file.marked) {
+            effect = Effect::FromIni(plugin, path, section);
+        } else if (!optionsGiven) {
+            // The plug-in's profile functions would take the mark for part
+            // of the first line; they read the text without it.
+            const ScratchDirectory scratch;
+            const std::string copy = scratch.File("preset.ini");
+            WriteTextFile(copy, file.text);
+            effect = Effect::FromIni(plugin, copy, section);
+        } else {
+            const OwnedXmlNode tree = NewPresetTree();
+            SetValues(*tree, preset.values);
+            SetValues(*tree, options.parameters);
+            effect = Effect::FromTree(plugin, *tree);
+        }
+        effect->SetOrigin(preset.origin);
+        return {std::move(effect), preset.origin};
+    }
+
+    const OwnedXmlNode tree = ReadXmlTree(path);
+    const ReadPreset preset = ReadTreePreset(*tree, path);
+    merged = Merged(preset, options, note);
+    SetValues(*tree, options.parameters);
+    effect = Effect::FromTree(plugin, *tree);
+    effect->SetOrigin(preset.origin);
+    return {std::move(effect), preset.origin};
+}
+
 } // namespace
 
 PresetFormat PresetFormatOf(const std::string& path)
@@ -144,47 +240,18 @@ PresetFormat PresetFormatOf(const std::string& path)
 }
 
 std::unique_ptr<Effect> CreateEffect(const Plugin& plugin, const Options& options,
-                                     const std::function<void(const std::string&)>& note, ParameterValues* given)
+                                     const std::function<void(const std::string&)>& note, ParameterValues* given,
+                                     std::optional<std::uint32_t> streamRate)
 {
-    const bool optionsGiven = AnyGiven(options.parameters);
     ParameterValues unused;
     ParameterValues& merged = given != nullptr ? *given : unused;
-    merged = options.parameters;
-    std::unique_ptr<Effect> effect;
-    if (!options.presetFile) {
-        if (!optionsGiven) return Effect::FromDefaults(plugin);
-        const OwnedXmlNode tree = NewPresetTree();
-        SetValues(*tree, options.parameters);
-        effect = Effect::FromTree(plugin, *tree);
-        effect->SetOrigin("the parameter options");
-        return effect;
+    auto [effect, origin] = EffectFor(plugin, options, note, merged);
+    if (streamRate) {
+        // Delay reaches the record as its 32 bits, unconverted.
+        const std::int32_t delay = merged[kDelay].value_or(kParameters[kDelay].creationDefault);
+        RequireDelayLineFits(*streamRate, delay, PhysicalMemoryBytes(), origin);
     }
-
-    const std::string& path = *options.presetFile;
-    if (PresetFormatOf(path) == PresetFormat::Ini) {
-        const std::vector<IniSection> sections = ParseIni(ReadTextFile(path));
-        const std::string section = ChosenSection(sections, path, options.section);
-        const ReadPreset preset = ReadIniPreset(sections, path, section);
-        merged = Merged(preset, options.parameters, note);
-        if (!optionsGiven) {
-            effect = Effect::FromIni(plugin, path, section);
-        } else {
-            const OwnedXmlNode tree = NewPresetTree();
-            SetValues(*tree, preset.values);
-            SetValues(*tree, options.parameters);
-            effect = Effect::FromTree(plugin, *tree);
-        }
-        effect->SetOrigin(preset.origin);
-        return effect;
-    }
-
-    const OwnedXmlNode tree = ReadXmlTree(path);
-    const ReadPreset preset = ReadTreePreset(*tree, path);
-    merged = Merged(preset, options.parameters, note);
-    SetValues(*tree, options.parameters);
-    effect = Effect::FromTree(plugin, *tree);
-    effect->SetOrigin(preset.origin);
-    return effect;
+    return std::move(effect);
 }
 
 std::array<std::int32_t, kParameterCount> SavedValues(const Effect& effect)
@@ -193,8 +260,8 @@ std::array<std::int32_t, kParameterCount> SavedValues(const Effect& effect)
     effect.SaveToTree(*tree);
     std::array<std::int32_t, kParameterCount> values{};
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        if (!GetIntValue(*tree, kParameters[i].name, values[i])) {
-            throw HostError(effect.LibraryPath(), std::string("the plug-in saved no ") + kParameters[i].name);
+        if (!GetIntValue(*tree, kParameters[i].key, values[i])) {
+            throw HostError(effect.LibraryPath(), std::string("the plug-in saved no ") + kParameters[i].key);
         }
     }
     return values;
@@ -208,18 +275,20 @@ void SavePresetFile(const Effect& effect, const std::string& path, const std::st
         WriteTextFile(path, FormatXmlTree(*tree));
         return;
     }
-    // The plug-in writes into a copy, which then replaces the file whole.
-    const std::string existing = ReadTextFileIfPresent(path);
+    // The plug-in writes into a copy, which then replaces the file whole,
+    // with the mark it had.
+    const SaveLock lock(path);
+    const IniFileText existing = ReadIniFile(path, true);
     const ScratchDirectory scratch;
     const std::string copy = scratch.File("preset.ini");
-    WriteTextFile(copy, existing);
+    WriteTextFile(copy, existing.text);
     effect.SaveToIni(copy, section);
     // The plug-in reports no failed write of a single entry.
     const std::string saved = ReadTextFile(copy);
     if (FindSection(ParseIni(saved), section) == nullptr) {
-        throw HostError(path, "the plug-in wrote no section [" + section + "]");
+        throw HostError(path, "the plug-in wrote no section " + SectionText(section));
     }
-    WriteTextFile(path, saved);
+    WriteTextFile(path, (existing.marked ? std::string(kUtf8Mark) : std::string()) + saved);
 }
 
 } // namespace sorvanta::host

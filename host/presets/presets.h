@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/cli/command_line.h"
@@ -32,10 +33,14 @@ PresetFormat PresetFormatOf(const std::string& path);
 // The effect for `options` (its preset and parameter options). `note`
 // gets one line for a preset that lacks entries. `given`, when not null,
 // receives what the preset and the options gave, before the plug-in
-// converted it. Throws HostError; nothing is written.
+// converted it. A preset value that no option replaces must lie in the
+// option's range, unless options.storedValuesAsIs. With `streamRate`, the
+// effect's delay line at that rate must fit in the machine's memory.
+// Throws HostError; nothing is written.
 std::unique_ptr<Effect> CreateEffect(const Plugin& plugin, const Options& options,
                                      const std::function<void(const std::string&)>& note,
-                                     ParameterValues* given = nullptr);
+                                     ParameterValues* given = nullptr,
+                                     std::optional<std::uint32_t> streamRate = std::nullopt);
 
 // The four values as the plug-in saves them (factors back to whole
 // percent, truncated), in the order of kParameters.

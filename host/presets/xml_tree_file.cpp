@@ -6,9 +6,12 @@
 #include <cctype>
 #include <new>
 #include <sstream>
+#include <string>
+#include <unordered_map>
 
 #include "host/host_error.h"
 #include "host/files/text_file.h"
+#include "nodes/attribute_array.h"
 #include "nodes/node_links.h"
 #include "nodes/node_tree.h"
 
@@ -28,17 +31,70 @@ T* Checked(T* allocated)
 // no preset comes near this, but a hostile file could exhaust the stack.
 constexpr int kDeepestNesting = 256;
 
-void CopyElement(const pugi::xml_node& element, XmlNode& node, int depth, const std::string& origin)
+// The names that SetAttribute takes for one: ASCII letters in either case.
+std::string FoldedName(const char* name)
+{
+    std::string folded(name);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+// The attributes of `element` on the new `node`, as SetAttribute would set
+// them one after another (a later one of the same name replaces the
+// earlier one's value), in time linear in their number: SetAttribute
+// looks through the attributes before it each time, which took minutes
+// for one element of a hundred thousand attributes.
+void CopyAttributes(const pugi::xml_node& element, XmlNode& node)
+{
+    std::unordered_map<std::string, std::size_t> places;  // folded name, index
+    for (const pugi::xml_attribute& attribute : element.attributes()) {
+        const auto [place, added] = places.try_emplace(FoldedName(attribute.name()), AttributeCount(node.attributes));
+        if (!added) {
+            if (!StringRef(attribute.value()).CopyInto(node.attributes.begin[place->second].value)) {
+                throw std::bad_alloc();
+            }
+            continue;
+        }
+        XmlAttribute built{};
+        const bool appended = StringRef(attribute.name()).CopyInto(built.name) &&
+                              StringRef(attribute.value()).CopyInto(built.value) &&
+                              AppendAttribute(node.attributes, built);
+        DestroyAttribute(built);
+        if (!appended) throw std::bad_alloc();
+    }
+}
+
+// A preset is a handful of elements and attributes; the size cap on files
+// would allow millions, each a node or attribute of the shared tree, and a
+// 16 MB file of empty elements took nearly a gigabyte.
+constexpr std::size_t kMostElements = 100000;
+constexpr std::size_t kMostAttributes = 100000;
+
+struct CopyCounts {
+    std::size_t elements = 0;
+    std::size_t attributes = 0;
+};
+
+void CopyElement(const pugi::xml_node& element, XmlNode& node, int depth, CopyCounts& counts,
+                 const std::string& origin)
 {
     if (depth > kDeepestNesting) {
         throw HostError(origin, "elements nested deeper than " + std::to_string(kDeepestNesting) + " levels");
     }
-    for (const pugi::xml_attribute& attribute : element.attributes()) {
-        Checked(SetAttribute(node, attribute.name(), attribute.value()));
+    if (++counts.elements > kMostElements) {
+        throw HostError(origin, "more than " + std::to_string(kMostElements) + " elements; a preset has a few");
     }
+    for (auto attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        if (++counts.attributes > kMostAttributes) {
+            throw HostError(origin, "more than " + std::to_string(kMostAttributes) + " attributes; a preset has a few");
+        }
+    }
+    CopyAttributes(element, node);
     for (const pugi::xml_node& child : element.children()) {
         if (child.type() == pugi::node_element) {
-            CopyElement(child, *Checked(AddChild(node, child.name())), depth + 1, origin);
+            CopyElement(child, *Checked(AddChild(node, child.name())), depth + 1, counts, origin);
         }
     }
 }
@@ -75,7 +131,8 @@ OwnedXmlNode ParseXmlTree(const std::string& text, const std::string& origin)
     const pugi::xml_node rootElement = document.document_element();
     OwnedXmlNode root = MakeXmlNode(rootElement.name());
     if (!root) throw std::bad_alloc();
-    CopyElement(rootElement, *root, 1, origin);
+    CopyCounts counts;
+    CopyElement(rootElement, *root, 1, counts, origin);
     return root;
 }
 

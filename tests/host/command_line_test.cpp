@@ -111,6 +111,7 @@ TEST(CommandLine, HelpListsEveryCommandAndOption)
         << help;
     for (const char* mention : {"--stereo", "--encoding NAME", "--dither", "--dry-out, --DryOut PERCENT",
                                 "--ex-vol, --ExVol PERCENT", "--delay MS", "--preset FILE", "--section NAME",
+                                "--stored-values-as-is",
                                 "--save-preset FILE", "--save-section NAME", "--report FILE.json", "--plot FILE.png", "--loudness",
                                 "-o, --output-dir DIR", "--suffix TEXT", "-j, --jobs N", "--plugin PATH",
                                 "-q, --quiet", "--version"}) {

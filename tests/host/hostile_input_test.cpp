@@ -297,6 +297,58 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Presets that are not what their names promise.
+RunSetup ShowPreset(const ScratchDirectory& dir, const std::string& preset)
+{
+    return {{"--quiet", "preset", "--preset", dir.File(preset)}, {}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presets, HostileInput,
+    ::testing::Values(
+        // The plug-in would open the FIFO again and wait for a writer.
+        HostileCase{"fifo_as_ini_preset",
+                    [](const auto& dir) {
+                        EXPECT_EQ(mkfifo(dir.File("p.ini").c_str(), 0644), 0);
+                        return ShowPreset(dir, "p.ini");
+                    },
+                    nullptr, {"p.ini: not a regular file (a FIFO)"}},
+        HostileCase{"fifo_as_xml_preset",
+                    [](const auto& dir) {
+                        EXPECT_EQ(mkfifo(dir.File("p.xml").c_str(), 0644), 0);
+                        return ShowPreset(dir, "p.xml");
+                    },
+                    nullptr, {"p.xml: not a regular file (a FIFO)"}},
+        HostileCase{"link_to_an_endless_device",
+                    [](const auto& dir) {
+                        EXPECT_EQ(symlink("/dev/full", dir.File("p.xml").c_str()), 0);
+                        return ShowPreset(dir, "p.xml");
+                    },
+                    nullptr, {"p.xml: not a regular file (a character device)"}},
+        // Read as text of 8 bits, it would seem to hold no section.
+        HostileCase{"utf16_ini_preset",
+                    [](const auto& dir) {
+                        WriteFile(dir.File("p.ini"), std::string("\xFF\xFE[\0A\0]\0\r\0\n\0", 12));
+                        return ShowPreset(dir, "p.ini");
+                    },
+                    nullptr, {"p.ini: UTF-16 text; an INI preset is 8-bit text"}},
+        // The plug-in is given names up to their first NUL.
+        HostileCase{"nul_in_a_section_line",
+                    [](const auto& dir) {
+                        WriteFile(dir.File("p.ini"), std::string("[Wi\0de]\nDryOut=90\n", 18));
+                        return ShowPreset(dir, "p.ini");
+                    },
+                    nullptr, {"p.ini: line 1 holds a NUL byte"}},
+        HostileCase{"fifo_as_the_ini_to_save_into",
+                    [](const auto& dir) {
+                        EXPECT_EQ(mkfifo(dir.File("bank.ini").c_str(), 0644), 0);
+                        return RunSetup{{"--quiet", "preset", "--save-preset", dir.File("bank.ini"), "--save-section",
+                                         "Mine"},
+                                        {}};
+                    },
+                    nullptr, {"bank.ini: not a regular file (a FIFO)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A FIFO as OUT receives the whole file and stays a FIFO.
 TEST(Streams, FifoOutputReceivesTheCompleteFile)
 {

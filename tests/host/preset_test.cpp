@@ -5,9 +5,11 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -86,6 +88,25 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"one.ini", "[Solo]\nDryOut=80\nExVol=40\nDelay=9\nFacFading=90\n"}},
                      {"--preset", "DIR/one.ini"},
                      {Percent(80), Percent(40), 9}},
+        // What Notepad writes: the plug-in reads it as the platform does.
+        WideningCase{"ini_with_a_utf8_mark", {{"bom.ini", "\xEF\xBB\xBF[Wide]\r\nDryOut=90\r\nExVol=60\r\nDelay=-20\r\n"
+                                                        "FacFading=10\r\n"}},
+                     {"--preset", "DIR/bom.ini"},
+                     {Percent(90), Percent(60), -20}},
+        WideningCase{"ini_with_a_utf8_mark_and_an_option", {{"bom.ini", "\xEF\xBB\xBF[Wide]\nDryOut=90\nExVol=60\n"
+                                                                     "Delay=-20\nFacFading=10\n"}},
+                     {"--preset", "DIR/bom.ini", "--delay", "7"},
+                     {Percent(90), Percent(60), 7}},
+        WideningCase{"ini_section_name_with_control_characters",
+                     {{"p.ini", "[\vW\x01ide\x1a]\nDryOut=90\nExVol=60\nDelay=-20\nFacFading=10\n"}},
+                     {"--preset", "DIR/p.ini"},
+                     {Percent(90), Percent(60), -20}},
+        WideningCase{"stored_values_as_they_are", {{"p.ini", "[Loud]\nDryOut=150\nDelay=300\n"}},
+                     {"--stored-values-as-is", "--preset", "DIR/p.ini"},
+                     {Percent(150), 0.8, 300}},
+        WideningCase{"option_in_place_of_a_stored_value_out_of_range", {{"p.ini", "[Loud]\nDryOut=150\nDelay=7\n"}},
+                     {"--preset", "DIR/p.ini", "--dry-out", "40"},
+                     {Percent(40), 0.8, 7}},
         WideningCase{"ini_with_an_option", {{"bank.ini", kBank}},
                      {"--preset", "DIR/bank.ini", "--section", "Wide", "--ex-vol", "25"},
                      {Percent(90), Percent(25), -20}},
@@ -141,6 +162,21 @@ TEST(PresetCommand, ReadsTheExamplePresets)
     }
 }
 
+// The plug-in reads lines as the profile functions end them, and so does
+// the host, which would otherwise report entries as missing that were read.
+TEST(PresetCommand, ReadsIniFilesWithEveryKindOfLineEnd)
+{
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        ScratchDirectory dir;
+        WriteFile(dir.File("p.ini"), std::string("[Wide]") + end + "DryOut=90" + end + "ExVol=70" + end +
+                                         "Delay=-12" + end + "FacFading=33" + end);
+        const HostResult run = RunHost({"preset", "--preset", dir.File("p.ini")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, Shown(90, 70, -12, 33));
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 TEST(PresetCommand, ConvertsBetweenXmlAndIniAndBack)
 {
     ScratchDirectory dir;
@@ -192,6 +228,86 @@ TEST(PresetCommand, SavingIntoAnIniFileKeepsItsOtherSections)
         ASSERT_EQ(read.exitCode, 0) << read.err;
         EXPECT_EQ(read.out, shown) << section;
     }
+}
+
+// Saves that overlap each put back the file as they read it; without a
+// lock most sections of a round were lost.
+TEST(PresetCommand, ConcurrentSavesIntoOneIniFileKeepEverySection)
+{
+    constexpr int kSavers = 8;
+    ScratchDirectory dir;
+    WriteFile(dir.File("bank.ini"), kBank);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<HostProcess>> savers;
+        for (int i = 0; i < kSavers; ++i) {
+            savers.push_back(std::make_unique<HostProcess>(std::vector<std::string>{
+                "--quiet", "preset", "--delay", std::to_string(10 * round + i), "--save-preset", dir.File("bank.ini"),
+                "--save-section", "Saver " + std::to_string(i)}));
+        }
+        for (auto& saver : savers) {
+            const HostResult run = saver->Wait();
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+        }
+        const std::string bank = ReadFile(dir.File("bank.ini"));
+        for (int i = 0; i < kSavers; ++i) {
+            EXPECT_NE(bank.find("[Saver " + std::to_string(i) + "]\r\nDryOut=100\r\nExVol=80\r\nDelay=" +
+                                std::to_string(10 * round + i) + "\r\n"),
+                      std::string::npos)
+                << "round " << round << ", saver " << i << ":\n" << bank;
+        }
+        EXPECT_NE(bank.find("[Wide]\r\nDryOut=90\r\n"), std::string::npos) << bank;
+    }
+    EXPECT_EQ(dir.Snapshot().size(), 1u);
+}
+
+// Saving keeps the other sections only where the plug-in's profile
+// functions can keep them: text of 16 bits would be rewritten byte by byte.
+TEST(PresetCommand, SavingIntoAUtf16IniFileIsRefused)
+{
+    ScratchDirectory dir;
+    const std::string utf16("\xFF\xFE[\0A\0]\0\r\0\n\0", 12);
+    WriteFile(dir.File("bank.ini"), utf16);
+    const HostResult run = RunHost({"preset", "--save-preset", dir.File("bank.ini"), "--save-section", "Mine"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "sorvanta: " + dir.File("bank.ini") +
+                           ": UTF-16 text; an INI preset is 8-bit text (ASCII or UTF-8)\n");
+    EXPECT_EQ(ReadFile(dir.File("bank.ini")), utf16);
+    EXPECT_EQ(dir.Snapshot().size(), 1u);
+}
+
+// A file from Notepad keeps its mark, and the plug-in reads it back.
+TEST(PresetCommand, SavingIntoAMarkedIniFileKeepsTheMark)
+{
+    ScratchDirectory dir;
+    WriteFile(dir.File("bank.ini"), std::string("\xEF\xBB\xBF") + kBank);
+    const HostResult run = RunHost({"--quiet", "preset", "--delay", "-5", "--save-preset", dir.File("bank.ini"),
+                                    "--save-section", "Mine"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string saved = ReadFile(dir.File("bank.ini"));
+    EXPECT_EQ(saved.rfind("\xEF\xBB\xBF; presets for the widener\r\n[Narrow]\r\n", 0), 0u) << saved;
+    EXPECT_EQ(saved.find("\xEF\xBB\xBF", 1), std::string::npos) << saved;
+    for (const auto& [section, shown] : {std::pair{"Mine", Shown(100, 80, -5, 90)}, {"Narrow", Shown(100, 20, 3, 90)}}) {
+        const HostResult read = RunHost({"preset", "--preset", dir.File("bank.ini"), "--section", section});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        EXPECT_EQ(read.out, shown) << section;
+    }
+}
+
+// The longest line a Delay can ask for at 44100 Hz, 34.4 GB, is refused
+// before the plug-in tries to allocate it, where the machine has less.
+TEST(PresetCommand, ADelayLineLargerThanTheMemoryIsRefusedBeforeAllocating)
+{
+    const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+    if (memory >= 34.4e9) GTEST_SKIP() << "the machine has room for the line";
+    ScratchDirectory dir;
+    WriteFile(dir.File("p.ini"), "[Long]\nDelay=97391000\n");
+    WriteSound(dir.File("in.wav"), StereoNoise());
+    const HostResult run = RunHost({"--stored-values-as-is", "--preset", dir.File("p.ini"), "process",
+                                    dir.File("in.wav"), dir.File("out.wav")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("sorvanta: " + dir.File("p.ini") + " [Long]: Delay 97391000 ms makes a delay line of "
+                            "34.4 GB at 44100 Hz, more than this machine's ", 0), 0u) << run.err;
+    EXPECT_EQ(dir.Snapshot().size(), 2u);
 }
 
 struct BrokenCase {
@@ -284,6 +400,7 @@ TEST_P(BrokenPreset, OneLineNamingTheProblemAndNothingWritten)
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_EQ(run.err.rfind("sorvanta: ", 0), 0u) << run.err;
+    EXPECT_LT(run.err.size(), 400u) << run.err.substr(0, 400);
     for (const std::string& mention : InDirectory(c.mentions, dir)) {
         EXPECT_NE(run.err.find(mention), std::string::npos) << "no '" << mention << "' in: " << run.err;
     }
@@ -291,6 +408,8 @@ TEST_P(BrokenPreset, OneLineNamingTheProblemAndNothingWritten)
 }
 
 const char* const kGoodXml = "<Preset><DryOut Value=\"80\"/></Preset>";
+const std::string kHugeValueXml = "<Preset><Delay Value=\"" + std::string(10 * 1024 * 1024, 'x') + "\"/></Preset>";
+const char* const kManySections = "[A]\n[B]\n[C]\n[D]\n[E]\n[F]\n[G]\n[H]\n";
 
 std::vector<std::string> Processing(std::vector<std::string> options)
 {
@@ -312,11 +431,21 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"missing_section", {{"bank.ini", kBank}}, Processing({"--preset", "DIR/bank.ini", "--section", "Huge"}),
                    1, {"DIR/bank.ini: has no section [Huge]"}},
         BrokenCase{"several_sections_and_none_named", {{"bank.ini", kBank}}, Processing({"--preset", "DIR/bank.ini"}), 1,
-                   {"DIR/bank.ini: ", "Narrow, Wide", "--section"}},
+                   {"DIR/bank.ini: holds 2 presets ([Narrow] and [Wide])", "--section"}},
         BrokenCase{"ini_value_not_a_number", {{"p.ini", "[A]\nDryOut=loud\n"}}, Processing({"--preset", "DIR/p.ini"}),
                    1, {"DIR/p.ini [A]: DryOut is 'loud', not a whole number"}},
         BrokenCase{"xml_value_out_of_range", {{"p.xml", "<P><Delay Value=\"99999999999\"/></P>"}},
                    Processing({"--preset", "DIR/p.xml"}), 1, {"DIR/p.xml: Delay is '99999999999', out of range"}},
+        BrokenCase{"huge_value_cut_short", {{"p.xml", kHugeValueXml.c_str()}}, Processing({"--preset", "DIR/p.xml"}),
+                   1, {"DIR/p.xml: Delay is 'xxxxxxxx", "...' (10485760 bytes), not a whole number"}},
+        BrokenCase{"many_sections_counted", {{"bank.ini", kManySections}}, Processing({"--preset", "DIR/bank.ini"}), 1,
+                   {"DIR/bank.ini: holds 8 presets ([A], [B], [C], [D], [E] and 3 more)"}},
+        BrokenCase{"section_name_spelled_out", {{"bank.ini", kBank}},
+                   Processing({"--preset", "DIR/bank.ini", "--section", "W\x1b[2Jide"}), 1,
+                   {"DIR/bank.ini: has no section [W\\x1B[2Jide]"}},
+        BrokenCase{"save_section_with_a_line_end", {},
+                   {"preset", "--save-preset", "DIR/out.ini", "--save-section", "Mine\n[Other]"}, 2,
+                   {"the section to save into holds control characters: 'Mine\\n[Other]'"}},
         BrokenCase{"not_a_preset_file_name", {{"p.txt", kGoodXml}}, Processing({"--preset", "DIR/p.txt"}), 1,
                    {"DIR/p.txt: ", ".ini or .xml"}},
         BrokenCase{"option_out_of_range", {}, Processing({"--ex-vol", "101"}), 2,
@@ -324,11 +453,29 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"option_not_a_number", {}, Processing({"--delay", "6ms"}), 2,
                    {"'--delay'", "-250 to 250", "'6ms'", "try 'sorvanta --help'"}},
         BrokenCase{"option_fraction", {}, Processing({"--dry-out=50.5"}), 2, {"'--dry-out'", "'50.5'"}},
-        // The delay line of a stored Delay this long cannot be allocated;
-        // the stream is refused and the run ends cleanly.
-        BrokenCase{"delay_too_long_to_allocate", {{"huge.ini", "[Huge]\nDelay=2000000000\n"}},
-                   Processing({"--quiet", "--preset", "DIR/huge.ini"}), 1,
-                   {"DIR/huge.ini [Huge]: ", "could not open a stream at 44100 Hz", "Delay"},
+        // Stored values the options would refuse, as the plug-in reads them.
+        BrokenCase{"stored_ex_vol_below_the_range", {{"p.xml", "<P><ExVol Value=\"-20\"/></P>"}},
+                   Processing({"--quiet", "--preset", "DIR/p.xml"}), 1,
+                   {"DIR/p.xml: ExVol is -20, which the plug-in reads as 4294967276 % (a factor of 42949672.76); "
+                    "--ex-vol takes 0 to 100 (--stored-values-as-is uses stored values as they are)"}},
+        BrokenCase{"stored_dry_out_above_the_range", {{"p.ini", "[A]\nDryOut=101\n"}},
+                   {"preset", "--preset", "DIR/p.ini"}, 1,
+                   {"DIR/p.ini [A]: DryOut is 101, which the plug-in reads as 101 % (a factor of 1.01); --dry-out"}},
+        BrokenCase{"stored_delay_beyond_the_range", {{"p.ini", "[A]\nDelay=-251\n"}},
+                   Processing({"--preset", "DIR/p.ini"}), 1,
+                   {"DIR/p.ini [A]: Delay is -251, which the plug-in reads as a delay of -251 ms; --delay takes -250 "
+                    "to 250"}},
+        BrokenCase{"stored_delay_of_weeks", {{"p.xml", "<P><Delay Value=\"2000000000\"/></P>"}},
+                   Processing({"--preset", "DIR/p.xml", "--ex-vol", "50"}), 1,
+                   {"DIR/p.xml: Delay is 2000000000, which the plug-in reads as a delay of 2000000000 ms (555.6 "
+                    "hours)"}},
+        // As stored, the delay line of a Delay this long cannot be
+        // allocated here: either the host finds it larger than the
+        // machine's memory or the plug-in fails to allocate it, and the run
+        // ends cleanly.
+        BrokenCase{"delay_too_long_to_allocate", {{"huge.ini", "[Huge]\nDelay=10000000\n"}},
+                   Processing({"--quiet", "--stored-values-as-is", "--preset", "DIR/huge.ini"}), 1,
+                   {"DIR/huge.ini [Huge]: ", "Delay", "44100 Hz"},
                    true},
         BrokenCase{"save_to_ini_without_a_section", {{"p.xml", kGoodXml}},
                    {"preset", "--preset", "DIR/p.xml", "--save-preset", "DIR/out.ini"}, 2,
