@@ -49,6 +49,39 @@ public:
     static std::vector<std::string> OperandsOf(const CLI::App& command);
 };
 
+// A value the user typed, inside a one-line message: quoted, control
+// characters spelt out, and cut short where it would swamp the line.
+std::string Quoted(const std::string& text)
+{
+    constexpr std::size_t kShown = 40;
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string quoted = "'";
+    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+        const auto code = static_cast<unsigned char>(text[i]);
+        if (code < 0x20 || code == 0x7F) {
+            quoted += "\\x";
+            quoted += kHex[code >> 4];
+            quoted += kHex[code & 15];
+        } else {
+            quoted += text[i];
+        }
+    }
+    return quoted + (text.size() > kShown ? "...'" : "'");
+}
+
+// More jobs than this would only add threads waiting on one disk.
+constexpr unsigned kMaxJobs = 256;
+
+unsigned ParseJobCount(const std::string& text)
+{
+    const auto value = ParseWholeNumber(text);
+    if (!value || *value < 1 || *value > kMaxJobs) {
+        throw UsageError("-j takes a whole number of jobs from 1 to " + std::to_string(kMaxJobs) + ", not " +
+                         Quoted(text));
+    }
+    return static_cast<unsigned>(*value);
+}
+
 // --- options shared by every command -------------------------------------
 // New options join a group here (or a group of their own); the help lists
 // the groups in the order they are first used.
@@ -149,9 +182,10 @@ void AddBatchOptions(CLI::App& app, Options& options)
     app.add_option("--suffix", options.suffix, "added to each name before its extension\n(default: none)")
         ->option_text("TEXT")
         ->group("Batch");
-    app.add_option("-j,--jobs", options.jobs, "files processed at once (default: one per core)")
+    app.add_option_function<std::string>(
+           "-j,--jobs", [&options](const std::string& value) { options.jobs = ParseJobCount(value); },
+           "files processed at once, 1 to " + std::to_string(kMaxJobs) + "\n(default: one per core)")
         ->option_text("N")
-        ->check(CLI::PositiveNumber)
         ->group("Batch");
 }
 

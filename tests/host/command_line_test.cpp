@@ -35,7 +35,38 @@ TEST(CommandLine, BatchTakesEveryOperandAsAnInput)
     EXPECT_EQ(options.suffix, "-wide");
     EXPECT_EQ(options.jobs, 3u);
     EXPECT_EQ(options.reportPath, "r.json");
-    EXPECT_THROW(ParseCommandLine({"process", "-o", "out", "a", "-j", "0"}), UsageError);
+}
+
+TEST(CommandLine, JobCountIsAWholeNumberInItsRangeSaidInOneShortLine)
+{
+    const auto jobs = [](const std::string& value) {
+        return ParseCommandLine({"process", "-o", "out", "a", "-j", value}).jobs;
+    };
+    EXPECT_EQ(jobs("1"), 1u);
+    EXPECT_EQ(jobs("+256"), 256u);
+    const std::string range = "-j takes a whole number of jobs from 1 to 256, not ";
+    const struct {
+        std::string value;
+        std::string message;
+    } refused[] = {
+        {"0", range + "'0'"},
+        {"-1", range + "'-1'"},
+        {"abc", range + "'abc'"},
+        {"257", range + "'257'"},
+        {"1.5", range + "'1.5'"},
+        {"", range + "''"},
+        {"99999999999999999999999", range + "'99999999999999999999999'"},
+        {std::string(1000, '7'), range + "'" + std::string(40, '7') + "...'"},
+        {"4\n5", range + "'4\\x0A5'"},
+    };
+    for (const auto& c : refused) {
+        try {
+            jobs(c.value);
+            ADD_FAILURE() << "accepted: " << c.value;
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
 }
 
 TEST(CommandLine, DoubleDashEndsOptionsAndDashIsAnOperand)
