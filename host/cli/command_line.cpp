@@ -6,10 +6,14 @@
 #include <cctype>
 #include <memory>
 
+#include "host/cli/parameter_options.h"
 #include "host/host_error.h"
 
 namespace sorvanta::host {
 namespace {
+
+// Option texts wrap at this width, beside their 27-column names.
+constexpr std::size_t kHelpWidth = 48;
 
 // Help in the layout this program has always printed: one usage line per
 // command, "-q, --quiet" spellings, and option texts that run on over
@@ -105,26 +109,36 @@ void AddOutputOptions(CLI::App& app, Options& options)
         ->group("Output");
 }
 
+// A parameter option's value: whole units within the settings window's
+// range.
+std::int32_t ParseParameterValue(const std::string& text, const ParameterSpec& spec)
+{
+    const auto value = ParseWholeNumber(text);
+    if (!value || *value < spec.minimum || *value > spec.maximum) {
+        throw UsageError(std::string("option '") + spec.option + "' takes whole " +
+                         (spec.unit == ParameterUnit::Percent ? "percent" : "milliseconds") + " from " +
+                         std::to_string(spec.minimum) + " to " + std::to_string(spec.maximum) + ", not " +
+                         Quoted(text));
+    }
+    return static_cast<std::int32_t>(*value);
+}
+
 // The parameters by the names presets store them under (in any letter
-// case) and in the settings window's units and ranges.
+// case) and in the settings window's units and ranges, all from the table.
 void AddParameterOptions(CLI::App& app, Options& options)
 {
-    const char* spellings[kParameterCount] = {"--dry-out,--DryOut", "--ex-vol,--ExVol", "--delay", nullptr};
-    const char* units[kParameterCount] = {"PERCENT", "PERCENT", "MS", nullptr};
-    const char* meanings[kParameterCount] = {
-        "DryOut, the level of the dry mono sum:\n0 to 100 (built in: 100)",
-        "ExVol, the share of the delayed sum in the\ndelayed channel: 0 to 100 (built in: 80)",
-        "Delay, -250 to 250 (built in: 6); its sign\npicks the delayed channel (+ right, - left)",
-        nullptr};
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        if (spellings[i] == nullptr) continue;
+        const ParameterSpec& spec = kParameterTable[i];
+        if (spec.option == nullptr || !IsAdjustable(spec)) continue;
+        std::string names;
+        for (const std::string& spelling : OptionSpellings(spec)) names += (names.empty() ? "" : ",") + spelling;
         app.add_option_function<std::string>(
-               spellings[i],
+               names,
                [&options, i](const std::string& value) {
-                   options.parameters[i] = ParseOptionValue(value, kParameters[i]);
+                   options.parameters[i] = ParseParameterValue(value, kParameterTable[i]);
                },
-               meanings[i])
-            ->option_text(units[i])
+               Wrapped(OptionMeaning(spec), kHelpWidth))
+            ->option_text(ValueName(spec))
             ->ignore_case()
             ->group("Parameters (override the preset's)");
     }

@@ -2,11 +2,13 @@
 // one-line texts of usage errors.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host/cli/command_line.h"
 #include "host/host_error.h"
+#include "include/sorvanta_parameters.h"
 
 namespace sorvanta::host {
 namespace {
@@ -126,6 +128,39 @@ TEST(CommandLine, ParameterOptionsGoByTheirStoredNamesInAnyCase)
     EXPECT_EQ(ParseCommandLine({"preset", "--dry-out", "7"}).parameters[0], 7);
     // Given twice, the later value stands.
     EXPECT_EQ(ParseCommandLine({"--delay", "3", "preset", "--delay", "-4"}).parameters[kDelay], -4);
+}
+
+// Every adjustable parameter's option, under each of its spellings, takes
+// its table range and refuses one step beyond; its help gives the range
+// and the built-in setting.
+TEST(CommandLine, ParameterOptionsFollowTheParameterTable)
+{
+    std::string help = UsageText();
+    for (auto at = help.find("\n"); at != std::string::npos; at = help.find("\n", at)) {
+        const auto next = help.find_first_not_of(' ', at + 1);
+        help.replace(at, next - at, " ");
+    }
+    for (std::size_t i = 0; i < kParameterCount; ++i) {
+        const ParameterSpec& spec = kParameterTable[i];
+        if (!IsAdjustable(spec)) {
+            EXPECT_EQ(help.find(std::string("--") + spec.key), std::string::npos) << spec.key;
+            continue;
+        }
+        EXPECT_NE(help.find(std::string(spec.key) + ": " + spec.help), std::string::npos) << spec.key;
+        EXPECT_NE(help.find("from " + std::to_string(spec.minimum) + " to " + std::to_string(spec.maximum) +
+                            "; built in: " + std::to_string(spec.creationDefault) + "."),
+                  std::string::npos)
+            << spec.key;
+        for (const std::string spelling : {std::string(spec.option), std::string("--") + spec.key}) {
+            for (const std::int32_t value : {spec.minimum, spec.maximum}) {
+                EXPECT_EQ(ParseCommandLine({"preset", spelling, std::to_string(value)}).parameters[i], value)
+                    << spelling;
+            }
+            for (const std::int64_t value : {std::int64_t{spec.minimum} - 1, std::int64_t{spec.maximum} + 1}) {
+                EXPECT_THROW(ParseCommandLine({"preset", spelling, std::to_string(value)}), UsageError) << spelling;
+            }
+        }
+    }
 }
 
 TEST(CommandLine, HelpListsEveryCommandAndOption)
