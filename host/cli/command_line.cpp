@@ -4,10 +4,13 @@
 
 #include <array>
 #include <cctype>
+#include <map>
 #include <memory>
 
+#include "host/cli/option_values.h"
 #include "host/cli/parameter_options.h"
 #include "host/host_error.h"
+#include "host/presets/presets.h"
 
 namespace sorvanta::host {
 namespace {
@@ -53,163 +56,116 @@ public:
     static std::vector<std::string> OperandsOf(const CLI::App& command);
 };
 
-// A value the user typed, inside a one-line message: quoted, control
-// characters spelt out, and cut short where it would swamp the line.
-std::string Quoted(const std::string& text)
-{
-    constexpr std::size_t kShown = 40;
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string quoted = "'";
-    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
-        const auto code = static_cast<unsigned char>(text[i]);
-        if (code < 0x20 || code == 0x7F) {
-            quoted += "\\x";
-            quoted += kHex[code >> 4];
-            quoted += kHex[code & 15];
-        } else {
-            quoted += text[i];
-        }
-    }
-    return quoted + (text.size() > kShown ? "...'" : "'");
-}
-
-// More jobs than this would only add threads waiting on one disk.
-constexpr unsigned kMaxJobs = 256;
-
-unsigned ParseJobCount(const std::string& text)
-{
-    const auto value = ParseWholeNumber(text);
-    if (!value || *value < 1 || *value > kMaxJobs) {
-        throw UsageError("-j takes a whole number of jobs from 1 to " + std::to_string(kMaxJobs) + ", not " +
-                         Quoted(text));
-    }
-    return static_cast<unsigned>(*value);
-}
+// The commands in which each option does something; options not listed
+// (--help, --version, --quiet) do something in every command.
+using OptionUses = std::map<const CLI::Option*, std::vector<Command>>;
 
 // --- options shared by every command -------------------------------------
-// New options join a group here (or a group of their own); the help lists
-// the groups in the order they are first used.
+// New options join a group here (or a group of their own), with the
+// commands they serve; the help lists the groups in the order they are
+// first used.
 
-void AddOutputOptions(CLI::App& app, Options& options)
+void AddOutputOptions(CLI::App& app, Options& options, OptionUses& uses)
 {
-    app.add_flag("--stereo", options.stereo, "widen a mono IN into a stereo OUT")->group("Output");
-    app.add_option_function<std::string>(
-           "--encoding",
-           [&options](const std::string& value) {
-               options.encoding = ParseSampleEncoding(value);
-               if (!options.encoding) {
-                   throw UsageError("unknown encoding '" + value + "' (choose from " + SampleEncodingNames() + ")");
-               }
-           },
-           "OUT's sample format: pcm8, pcm16, pcm24, pcm32,\nfloat or double (default: IN's)")
-        ->option_text("NAME")
-        ->group("Output");
-    app.add_flag("--dither", options.dither,
-                 "add triangular dither when OUT has fewer bits\nper sample than IN")
-        ->group("Output");
-}
-
-// A parameter option's value: whole units within the settings window's
-// range.
-std::int32_t ParseParameterValue(const std::string& text, const ParameterSpec& spec)
-{
-    const auto value = ParseWholeNumber(text);
-    if (!value || *value < spec.minimum || *value > spec.maximum) {
-        throw UsageError(std::string("option '") + spec.option + "' takes whole " +
-                         (spec.unit == ParameterUnit::Percent ? "percent" : "milliseconds") + " from " +
-                         std::to_string(spec.minimum) + " to " + std::to_string(spec.maximum) + ", not " +
-                         Quoted(text));
-    }
-    return static_cast<std::int32_t>(*value);
+    uses[app.add_flag("--stereo", options.stereo, "widen a mono IN into a stereo OUT")->group("Output")] = {
+        Command::Process};
+    uses[app.add_option_function<std::string>(
+                "--encoding", [&options](const std::string& value) { options.encoding = ParseEncodingName(value); },
+                "OUT's sample format: pcm8, pcm16, pcm24, pcm32,\nfloat or double (default: IN's)")
+             ->option_text("NAME")
+             ->group("Output")] = {Command::Process};
+    uses[app.add_flag("--dither", options.dither,
+                      "add triangular dither when OUT has fewer bits\nper sample than IN")
+             ->group("Output")] = {Command::Process};
 }
 
 // The parameters by the names presets store them under (in any letter
 // case) and in the settings window's units and ranges, all from the table.
-void AddParameterOptions(CLI::App& app, Options& options)
+void AddParameterOptions(CLI::App& app, Options& options, OptionUses& uses)
 {
     for (std::size_t i = 0; i < kParameterCount; ++i) {
         const ParameterSpec& spec = kParameterTable[i];
         if (spec.option == nullptr || !IsAdjustable(spec)) continue;
         std::string names;
         for (const std::string& spelling : OptionSpellings(spec)) names += (names.empty() ? "" : ",") + spelling;
-        app.add_option_function<std::string>(
-               names,
-               [&options, i](const std::string& value) {
-                   options.parameters[i] = ParseParameterValue(value, kParameterTable[i]);
-               },
-               Wrapped(OptionMeaning(spec), kHelpWidth))
-            ->option_text(ValueName(spec))
-            ->ignore_case()
-            ->group("Parameters (override the preset's)");
+        uses[app.add_option_function<std::string>(
+                    names,
+                    [&options, i](const std::string& value) {
+                        options.parameters[i] = ParseParameterValue(value, kParameterTable[i]);
+                    },
+                    Wrapped(OptionMeaning(spec), kHelpWidth))
+                 ->option_text(ValueName(spec))
+                 ->group("Parameters (override the preset's)")] = {Command::Process, Command::Preset};
     }
 }
 
-void AddPresetOptions(CLI::App& app, Options& options)
+void AddPresetOptions(CLI::App& app, Options& options, OptionUses& uses)
 {
     const auto text = [](std::optional<std::string>& field) {
         return [&field](const std::string& value) { field = value; };
     };
     const char* group = "Presets";
-    app.add_option_function<std::string>("--preset", text(options.presetFile),
-                                         "start from the preset in FILE, an INI (.ini)\nor XML (.xml) preset file")
-        ->option_text("FILE")
-        ->group(group);
-    app.add_option_function<std::string>("--section", text(options.section),
-                                         "the section of an INI preset to read; needed\nwhen FILE holds several")
-        ->option_text("NAME")
-        ->group(group);
-    app.add_option_function<std::string>(
-           "--save-preset", text(options.savePresetFile),
-           "preset: also write the parameters to FILE\n(.ini: into one section; .xml: the whole file)")
-        ->option_text("FILE")
-        ->group(group);
-    app.add_option_function<std::string>("--save-section", text(options.saveSection),
-                                         "the section of an INI file to write\n(default: --section's)")
-        ->option_text("NAME")
-        ->group(group);
+    uses[app.add_option_function<std::string>("--preset", text(options.presetFile),
+                                              "start from the preset in FILE, an INI (.ini)\nor XML (.xml) preset file")
+             ->option_text("FILE")
+             ->group(group)] = {Command::Process, Command::Preset};
+    uses[app.add_option_function<std::string>("--section", text(options.section),
+                                              "the section of an INI preset to read; needed\nwhen FILE holds several")
+             ->option_text("NAME")
+             ->group(group)] = {Command::Process, Command::Preset};
+    uses[app.add_option_function<std::string>(
+                "--save-preset", text(options.savePresetFile),
+                "preset: also write the parameters to FILE\n(.ini: into one section; .xml: the whole file)")
+             ->option_text("FILE")
+             ->group(group)] = {Command::Preset};
+    uses[app.add_option_function<std::string>("--save-section", text(options.saveSection),
+                                              "the section of an INI file to write\n(default: --section's)")
+             ->option_text("NAME")
+             ->group(group)] = {Command::Preset};
 }
 
-void AddFigureOptions(CLI::App& app, Options& options)
+void AddFigureOptions(CLI::App& app, Options& options, OptionUses& uses)
 {
-    app.add_option_function<std::string>(
-           "--report", [&options](const std::string& path) { options.reportPath = path; },
-           "write the figures of IN and OUT (or of FILE)\nas JSON")
-        ->option_text("FILE.json")
-        ->group("Figures");
-    app.add_option_function<std::string>(
-           "--plot", [&options](const std::string& path) { options.plotPath = path; },
-           "draw IN and OUT (or FILE) as a PNG picture:\ngoniometer and correlation over time")
-        ->option_text("FILE.png")
-        ->group("Figures");
-    app.add_flag("--loudness", options.loudness,
-                 "process: also measure integrated loudness and\ntrue peak, and show them in the summary\n(several times slower)")
-        ->group("Figures");
+    uses[app.add_option_function<std::string>(
+                "--report", [&options](const std::string& path) { options.reportPath = path; },
+                "write the figures of IN and OUT (or of FILE)\nas JSON")
+             ->option_text("FILE.json")
+             ->group("Figures")] = {Command::Process, Command::Analyze};
+    uses[app.add_option_function<std::string>(
+                "--plot", [&options](const std::string& path) { options.plotPath = path; },
+                "draw IN and OUT (or FILE) as a PNG picture:\ngoniometer and correlation over time")
+             ->option_text("FILE.png")
+             ->group("Figures")] = {Command::Process, Command::Analyze};
+    uses[app.add_flag("--loudness", options.loudness,
+                      "process: also measure integrated loudness and\ntrue peak, and show them in the summary\n(several "
+                      "times slower)")
+             ->group("Figures")] = {Command::Process};
 }
 
-void AddBatchOptions(CLI::App& app, Options& options)
+void AddBatchOptions(CLI::App& app, Options& options, OptionUses& uses)
 {
-    app.add_option_function<std::string>(
-           "-o,--output-dir", [&options](const std::string& path) { options.outputDirectory = path; },
-           "process every IN into DIR, under IN's name\nplus --suffix")
-        ->option_text("DIR")
-        ->group("Batch");
-    app.add_option("--suffix", options.suffix, "added to each name before its extension\n(default: none)")
-        ->option_text("TEXT")
-        ->group("Batch");
-    app.add_option_function<std::string>(
-           "-j,--jobs", [&options](const std::string& value) { options.jobs = ParseJobCount(value); },
-           "files processed at once, 1 to " + std::to_string(kMaxJobs) + "\n(default: one per core)")
-        ->option_text("N")
-        ->group("Batch");
+    uses[app.add_option_function<std::string>(
+                "-o,--output-dir", [&options](const std::string& path) { options.outputDirectory = path; },
+                "process every IN into DIR, under IN's name\nplus --suffix")
+             ->option_text("DIR")
+             ->group("Batch")] = {Command::Process};
+    uses[app.add_option("--suffix", options.suffix, "added to each name before its extension\n(default: none)")
+             ->option_text("TEXT")
+             ->group("Batch")] = {Command::Process};
+    uses[app.add_option_function<std::string>(
+                "-j,--jobs", [&options](const std::string& value) { options.jobs = ParseJobCount(value); },
+                "files processed at once, 1 to " + std::to_string(kMaxJobs) + "\n(default: one per core)")
+             ->option_text("N")
+             ->group("Batch")] = {Command::Process};
 }
 
-void AddGeneralOptions(CLI::App& app, Options& options)
+void AddGeneralOptions(CLI::App& app, Options& options, OptionUses& uses)
 {
-    app.add_option_function<std::string>(
-           "--plugin", [&options](const std::string& path) { options.pluginPath = path; },
-           "the plug-in library to load (default:\n$SORVANTA_PLUGIN, else the one beside this program)")
-        ->option_text("PATH")
-        ->group("General");
+    uses[app.add_option_function<std::string>(
+                "--plugin", [&options](const std::string& path) { options.pluginPath = path; },
+                "the plug-in library to load (default:\n$SORVANTA_PLUGIN, else the one beside this program)")
+             ->option_text("PATH")
+             ->group("General")] = {Command::Process, Command::Preset, Command::Info};
     app.add_flag("-q,--quiet", options.quiet, "print nothing but errors")->group("General");
     app.set_help_flag("-h,--help", "show this help and exit")->group("General");
     app.set_version_flag("--version", std::string(), "show the program's version and exit")->group("General");
@@ -240,28 +196,47 @@ const std::array<CommandRow, 4> kCommands{{
 const CommandRow* RowNamed(const std::string& name)
 {
     for (const CommandRow& row : kCommands) {
-        if (name == row.name) return &row;
+        if (InLowerCase(name) == row.name) return &row;
     }
     return nullptr;
 }
 
-std::unique_ptr<CLI::App> BuildCommandLine(Options& options, std::vector<std::string>& operands)
+const CommandRow& RowOf(Command command)
 {
-    auto app = std::make_unique<CLI::App>("", "sorvanta");
-    app->formatter(std::make_shared<HelpLayout>());
+    for (const CommandRow& row : kCommands) {
+        if (row.command == command) return row;
+    }
+    return kCommands.front();
+}
+
+struct CommandLine {
+    std::unique_ptr<CLI::App> app;
+    OptionUses uses;
+};
+
+CommandLine BuildCommandLine(Options& options, std::vector<std::string>& operands)
+{
+    CommandLine line;
+    line.app = std::make_unique<CLI::App>("", "sorvanta");
+    CLI::App& app = *line.app;
+    app.formatter(std::make_shared<HelpLayout>());
     // Leftovers are turned into this program's own messages below.
-    app->allow_extras();
+    app.allow_extras();
     // As usual on the command line, an option given twice takes the later
     // value, so that a script's defaults can be overridden by appending.
-    app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    AddOutputOptions(*app, options);
-    AddParameterOptions(*app, options);
-    AddPresetOptions(*app, options);
-    AddFigureOptions(*app, options);
-    AddBatchOptions(*app, options);
-    AddGeneralOptions(*app, options);
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // Names match in any letter case, as the parameters' stored names
+    // always have: options, commands and the values that are names.
+    app.option_defaults()->ignore_case();
+    app.ignore_case();
+    AddOutputOptions(app, options, line.uses);
+    AddParameterOptions(app, options, line.uses);
+    AddPresetOptions(app, options, line.uses);
+    AddFigureOptions(app, options, line.uses);
+    AddBatchOptions(app, options, line.uses);
+    AddGeneralOptions(app, options, line.uses);
     for (const CommandRow& row : kCommands) {
-        CLI::App* command = app->add_subcommand(row.name, row.summary);
+        CLI::App* command = app.add_subcommand(row.name, row.summary);
         // Options may stand before, between or after the operands, and
         // --help anywhere shows the whole help.
         command->fallthrough();
@@ -269,7 +244,7 @@ std::unique_ptr<CLI::App> BuildCommandLine(Options& options, std::vector<std::st
         command->group("Commands");
         row.addOperands(*command, operands);
     }
-    app->footer(
+    app.footer(
         "IN may be any mono or stereo file libsndfile reads (WAV, FLAC, AIFF, Ogg...).\n"
         "A mono IN passes through unchanged unless --stereo is given. OUT gets the\n"
         "container its extension names (.wav .flac .aiff .ogg ...), else IN's, and IN's\n"
@@ -281,7 +256,7 @@ std::unique_ptr<CLI::App> BuildCommandLine(Options& options, std::vector<std::st
         "measure, are in analyze, in --report and, with --loudness, in the summary.\n"
         "With -o, a failed file is reported and the others carry on; the exit status\n"
         "says whether any failed.");
-    return app;
+    return line;
 }
 
 const CommandRow* ChosenCommand(const CLI::App& app)
@@ -301,11 +276,74 @@ std::string WrongOperands(const CommandRow& row)
     return "wrong number of operands: usage is " + usage;
 }
 
+// "'process' and 'analyze'"
+std::string CommandList(const std::vector<Command>& commands)
+{
+    std::string list;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        if (i > 0) list += i + 1 == commands.size() ? " and " : ", ";
+        list += std::string("'") + RowOf(commands[i]).name + "'";
+    }
+    return list;
+}
+
+// An option given in a command where it does nothing is refused rather
+// than silently ignored: the user meant something by it.
+void RefuseOptionsOfOtherCommands(const CommandLine& line, const CommandRow& row)
+{
+    for (const CLI::Option* option : line.app->get_options()) {
+        const auto used = line.uses.find(option);
+        if (used == line.uses.end() || option->count() == 0) continue;
+        const std::vector<Command>& commands = used->second;
+        if (std::find(commands.begin(), commands.end(), row.command) != commands.end()) continue;
+        throw UsageError(option->get_name() + " does nothing with '" + row.name + "' (it is for " +
+                         CommandList(commands) + ")");
+    }
+}
+
+bool IsIniName(const std::string& path)
+{
+    try {
+        return PresetFormatOf(path) == PresetFormat::Ini;
+    } catch (const HostError&) {
+        return false;  // the command says what is wrong with the name
+    }
+}
+
+// Options that serve only together with another.
+void RefuseOptionsOutOfContext(const CLI::App& app, const Options& options, const CommandRow& row)
+{
+    const bool batch = options.outputDirectory.has_value();
+    if (!batch) {
+        if (app.count("--suffix") > 0) throw UsageError("--suffix names a batch's files; it needs --output-dir");
+        if (app.count("--jobs") > 0) throw UsageError("-j runs a batch's files at once; it needs --output-dir");
+    }
+    if (options.loudness && options.quiet) {
+        throw UsageError("--loudness adds to the summary, which --quiet leaves out (--report has them too)");
+    }
+    if (options.loudness && batch) {
+        throw UsageError("--loudness adds to a single file's summary; a batch has none (--report has them)");
+    }
+    if (options.plotPath) RequireExtension("--plot", *options.plotPath, "png");
+    if (options.reportPath) RequireExtension("--report", *options.reportPath, "json");
+
+    // An INI section is read from --preset, or named for saving when
+    // --save-section does not name it.
+    const bool readsSection = options.presetFile && IsIniName(*options.presetFile);
+    const bool savesIni = row.command == Command::Preset && options.savePresetFile && IsIniName(*options.savePresetFile);
+    if (options.section && !readsSection && !(savesIni && !options.saveSection)) {
+        throw UsageError(options.presetFile ? "--section picks a section of an INI preset, and --preset is not one"
+                                            : "--section picks a section of an INI preset; it needs --preset FILE.ini");
+    }
+    if (options.saveSection && !savesIni) {
+        throw UsageError("--save-section names the section to save into an INI file; it needs --save-preset FILE.ini");
+    }
+}
+
 // The operands by command, and what only makes sense together.
 void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Options& options)
 {
     const bool batch = options.outputDirectory.has_value();
-    if (batch && row.command != Command::Process) throw UsageError("--output-dir is for 'process' only");
     switch (row.command) {
     case Command::Process:
         if (batch) {
@@ -339,7 +377,7 @@ std::vector<std::string> HelpLayout::OperandsOf(const CLI::App& command)
 }
 
 // CLI11's other messages start with a capital; ours continue "sorvanta: ".
-std::string InLowerCase(std::string message)
+std::string StartingInLowerCase(std::string message)
 {
     if (!message.empty()) message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
     return message;
@@ -351,11 +389,12 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
 {
     Options options;
     std::vector<std::string> operands;
-    const auto app = BuildCommandLine(options, operands);
+    const CommandLine line = BuildCommandLine(options, operands);
+    CLI::App& app = *line.app;
     // CLI11 takes the arguments last first.
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {
-        app->parse(reversed);
+        app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         options.command = Command::Help;
         return options;
@@ -363,7 +402,7 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
         options.command = Command::Version;
         return options;
     } catch (const CLI::RequiredError&) {
-        const CommandRow* row = ChosenCommand(*app);
+        const CommandRow* row = ChosenCommand(app);
         if (row == nullptr) throw;
         throw UsageError(WrongOperands(*row));
     } catch (const CLI::ArgumentMismatch& error) {
@@ -371,13 +410,13 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
         if (message.find("missing") != std::string::npos) {
             throw UsageError("option '" + OptionNamed(message) + "' needs a value");
         }
-        throw UsageError(InLowerCase(message));
+        throw UsageError(StartingInLowerCase(message));
     } catch (const CLI::ParseError& error) {
-        throw UsageError(InLowerCase(error.what()));
+        throw UsageError(StartingInLowerCase(error.what()));
     }
 
-    const CommandRow* row = ChosenCommand(*app);
-    const std::vector<std::string> leftover = app->remaining();
+    const CommandRow* row = ChosenCommand(app);
+    const std::vector<std::string> leftover = app.remaining();
     if (!leftover.empty()) {
         const std::string& first = leftover.front();
         if (first.size() > 1 && first[0] == '-') throw UsageError("unknown option '" + first + "'");
@@ -386,7 +425,9 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
     }
     if (row == nullptr) throw UsageError("no command given");
     options.command = row->command;
+    RefuseOptionsOfOtherCommands(line, *row);
     TakeOperands(*row, std::move(operands), options);
+    RefuseOptionsOutOfContext(app, options, *row);
     return options;
 }
 
@@ -394,7 +435,7 @@ std::string UsageText()
 {
     Options unused;
     std::vector<std::string> unusedOperands;
-    std::string text = BuildCommandLine(unused, unusedOperands)->help();
+    std::string text = BuildCommandLine(unused, unusedOperands).app->help();
     // CLI11 puts two blank lines between option groups.
     for (auto at = text.find("\n\n\n"); at != std::string::npos; at = text.find("\n\n\n", at)) text.erase(at, 1);
     return text;

@@ -235,7 +235,8 @@ int RunBatch(const Options& options)
     std::size_t failed = 0;
     for (const auto& failure : failures) failed += failure ? 1 : 0;
     const std::size_t total = options.inputs.size();
-    if (!options.quiet || failed > 0) {
+    // Under --quiet each failure has had its line; the exit status sums them up.
+    if (!options.quiet) {
         Print("sorvanta: " + std::to_string(total) + (total == 1 ? " file: " : " files: ") +
               std::to_string(total - failed) + " written to " + directory + ", " + std::to_string(failed) +
               " failed\n");

@@ -103,7 +103,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongInOneLine)
         {{"analyze", "a", "b"}, "wrong number of operands: usage is 'sorvanta analyze FILE'"},
         {{"process", "-o", "out", "a", "b", "--plot", "p.png"},
          "--plot draws a single file; leave it out with --output-dir"},
-        {{"analyze", "a", "-o", "out"}, "--output-dir is for 'process' only"},
+        {{"analyze", "a", "-o", "out"}, "--output-dir does nothing with 'analyze' (it is for 'process')"},
         {{"info", "a"}, "wrong number of operands: usage is 'sorvanta info'"},
         {{"process", "a", "b", "--plugin"}, "option '--plugin' needs a value"},
     };
@@ -115,6 +115,81 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongInOneLine)
             EXPECT_EQ(error.what(), c.message);
         }
     }
+}
+
+// An option that would do nothing where it is given is refused, so that
+// the user learns the run would not do what was meant.
+TEST(CommandLine, OptionsThatDoNothingWhereGivenAreRefused)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"info", "--report", "r.json"}, "--report does nothing with 'info' (it is for 'process' and 'analyze')"},
+        {{"preset", "--plot", "p.png"}, "--plot does nothing with 'preset' (it is for 'process' and 'analyze')"},
+        {{"analyze", "a", "--DryOut", "5"}, "--dry-out does nothing with 'analyze' (it is for 'process' and 'preset')"},
+        {{"analyze", "a", "--plugin", "p.so"},
+         "--plugin does nothing with 'analyze' (it is for 'process', 'preset' and 'info')"},
+        {{"analyze", "a", "--stereo"}, "--stereo does nothing with 'analyze' (it is for 'process')"},
+        {{"process", "a", "b", "--save-preset", "p.xml"},
+         "--save-preset does nothing with 'process' (it is for 'preset')"},
+        {{"process", "a", "b", "--suffix", "-wide"}, "--suffix names a batch's files; it needs --output-dir"},
+        {{"process", "a", "b", "-j", "2"}, "-j runs a batch's files at once; it needs --output-dir"},
+        {{"process", "a", "b", "--section", "A"}, "--section picks a section of an INI preset; it needs --preset FILE.ini"},
+        {{"process", "a", "b", "--preset", "p.xml", "--section", "A"},
+         "--section picks a section of an INI preset, and --preset is not one"},
+        {{"preset", "--save-preset", "p.xml", "--section", "A"},
+         "--section picks a section of an INI preset; it needs --preset FILE.ini"},
+        {{"preset", "--save-preset", "p.ini", "--save-section", "B", "--section", "A"},
+         "--section picks a section of an INI preset; it needs --preset FILE.ini"},
+        {{"preset", "--save-section", "A"},
+         "--save-section names the section to save into an INI file; it needs --save-preset FILE.ini"},
+        {{"preset", "--save-preset", "p.xml", "--save-section", "A"},
+         "--save-section names the section to save into an INI file; it needs --save-preset FILE.ini"},
+        {{"process", "a", "b", "-q", "--loudness"},
+         "--loudness adds to the summary, which --quiet leaves out (--report has them too)"},
+        {{"process", "-o", "d", "a", "--loudness"},
+         "--loudness adds to a single file's summary; a batch has none (--report has them)"},
+        {{"process", "a", "b", "--plot", "p.jpg"}, "--plot writes only .png files, so its name must end in .png, not in '.jpg'"},
+        {{"analyze", "a", "--report", "r.png"},
+         "--report writes only .json files, so its name must end in .json, not in '.png'"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ParseCommandLine(c.arguments);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+    // Where they do something, the same options pass.
+    for (const std::vector<std::string>& arguments : {
+             std::vector<std::string>{"process", "a", "b", "--plot", "P.PNG", "--report", "-"},
+             std::vector<std::string>{"analyze", "a", "--plot", "picture", "--report", "r.Json"},
+             std::vector<std::string>{"process", "a", "b", "--preset", "p.ini", "--section", "A"},
+             std::vector<std::string>{"preset", "--save-preset", "p.ini", "--section", "A"},
+             std::vector<std::string>{"preset", "--preset", "p.xml", "--save-preset", "p.ini", "--save-section", "A"},
+             std::vector<std::string>{"process", "-o", "d", "a", "--suffix", "-w", "-j", "2"},
+             std::vector<std::string>{"info", "-q", "--plugin", "p.so"},
+         }) {
+        EXPECT_NO_THROW(ParseCommandLine(arguments)) << arguments.front() << " " << arguments.back();
+    }
+}
+
+// Names match in any letter case: commands, options and the values that
+// are names. What the user names (files, sections, suffixes) is kept.
+TEST(CommandLine, NamesMatchInAnyLetterCase)
+{
+    const Options options =
+        ParseCommandLine({"PROCESS", "--STEREO", "--Encoding", "PCM24", "-Q", "--SUFFIX", "-Wide", "-O", "Dir", "In.WAV"});
+    EXPECT_EQ(options.command, Command::Process);
+    EXPECT_TRUE(options.stereo);
+    EXPECT_TRUE(options.quiet);
+    EXPECT_EQ(options.encoding, SampleEncoding::Pcm24);
+    EXPECT_EQ(options.suffix, "-Wide");
+    EXPECT_EQ(options.outputDirectory, "Dir");
+    EXPECT_EQ(options.inputs, std::vector<std::string>{"In.WAV"});
+    EXPECT_EQ(ParseCommandLine({"Info"}).command, Command::Info);
 }
 
 TEST(CommandLine, ParameterOptionsGoByTheirStoredNamesInAnyCase)
