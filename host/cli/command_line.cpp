@@ -3,12 +3,15 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
 #include <memory>
 
 #include "host/cli/option_values.h"
 #include "host/cli/parameter_options.h"
+#include "host/files/output_format.h"
 #include "host/host_error.h"
 #include "host/presets/presets.h"
 
@@ -20,10 +23,11 @@ constexpr std::size_t kHelpWidth = 48;
 
 // Help in the layout this program has always printed: one usage line per
 // command, "-q, --quiet" spellings, and option texts that run on over
-// several lines at one indent.
+// several lines at one indent. Given a command, the help of that command
+// alone.
 class HelpLayout : public CLI::Formatter {
 public:
-    HelpLayout()
+    explicit HelpLayout(std::string only = {}) : only_(std::move(only))
     {
         column_width(27);
     }
@@ -32,11 +36,18 @@ public:
     {
         std::string text = "Usage:\n";
         for (const CLI::App* command : app->get_subcommands({})) {
-            for (const std::string& operands : OperandsOf(*command)) {
-                text += "  sorvanta [OPTION]... " + command->get_name() + operands + "\n";
-            }
+            if (!only_.empty() && command->get_name() != only_) continue;
+            text += UsageLines(*command);
         }
+        if (!only_.empty()) text += "\n" + Summary(only_) + "\n";
         return text;
+    }
+
+    std::string make_description(const CLI::App*) const override { return ""; }
+
+    std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const override
+    {
+        return only_.empty() ? CLI::Formatter::make_subcommands(app, mode) : "";
     }
 
     std::string make_option_name(const CLI::Option* option, bool positional) const override
@@ -53,12 +64,17 @@ public:
     std::string make_positionals(const CLI::App*) const override { return ""; }
 
     // Each way of giving the command its operands, from its row.
-    static std::vector<std::string> OperandsOf(const CLI::App& command);
+    static std::string UsageLines(const CLI::App& command);
+    // The command's summary as a sentence.
+    static std::string Summary(const std::string& command);
+
+private:
+    std::string only_;
 };
 
 // The commands in which each option does something; options not listed
 // (--help, --version, --quiet) do something in every command.
-using OptionUses = std::map<const CLI::Option*, std::vector<Command>>;
+using OptionUses = std::map<CLI::Option*, std::vector<Command>>;
 
 // --- options shared by every command -------------------------------------
 // New options join a group here (or a group of their own), with the
@@ -73,6 +89,18 @@ void AddOutputOptions(CLI::App& app, Options& options, OptionUses& uses)
                 "--encoding", [&options](const std::string& value) { options.encoding = ParseEncodingName(value); },
                 "OUT's sample format: pcm8, pcm16, pcm24, pcm32,\nfloat or double (default: IN's)")
              ->option_text("NAME")
+             ->group("Output")] = {Command::Process};
+    uses[app.add_option_function<std::string>(
+                "-t,--type", [&options](const std::string& value) { options.type = ParseTypeName(value); },
+                "OUT's container where OUT is '-' or has no\nextension: wav, flac, ogg, mp3 ... (all: see\n'sorvanta "
+                "formats')")
+             ->option_text("TYPE")
+             ->group("Output")] = {Command::Process};
+    uses[app.add_option_function<std::string>(
+                "--compression",
+                [&options](const std::string& value) { options.compression = ParseCompressionLevel(value); },
+                "FLAC, Ogg and MP3: from 0 (fastest; best\nquality) to 1 (smallest); default: libsndfile's")
+             ->option_text("LEVEL")
              ->group("Output")] = {Command::Process};
     uses[app.add_flag("--dither", options.dither,
                       "add triangular dither when OUT has fewer bits\nper sample than IN")
@@ -179,18 +207,43 @@ struct CommandRow {
     const char* summary;
     std::vector<const char*> usages;  // the operands of each form
     void (*addOperands)(CLI::App& command, std::vector<std::string>& operands);
+    const char* details;  // the end of its own help
 };
 
 void AnyOperands(CLI::App& command, std::vector<std::string>& operands) { command.add_option("FILE", operands); }
+void NoOperands(CLI::App&, std::vector<std::string>&) {}
 
-const std::array<CommandRow, 4> kCommands{{
+const std::array<CommandRow, 6> kCommands{{
     {"process", Command::Process, "widen the stereo image of IN and write the result to OUT",
-     {" IN OUT", " -o DIR IN..."}, AnyOperands},
-    {"analyze", Command::Analyze, "print the stereo figures of FILE", {" FILE"}, AnyOperands},
+     {" IN OUT", " -o DIR IN..."}, AnyOperands,
+     "IN may be any mono or stereo file libsndfile reads (WAV, FLAC, AIFF, Ogg...).\n"
+     "A mono IN passes through unchanged unless --stereo is given. OUT gets the\n"
+     "container its extension names (.wav .flac .aiff .ogg ...), else -t's, else IN's,\n"
+     "and IN's sample rate and sample format unless --encoding says otherwise. OUT\n"
+     "appears only once it is complete, and may be IN itself. '-' as IN or OUT stands\n"
+     "for standard input or output. Unless --quiet, process prints the figures of IN\n"
+     "and OUT and warns of clipping, of input that cancels in mono and of input so\n"
+     "wide that widening narrows it. With -o, a failed file is reported and the\n"
+     "others carry on; the exit status says whether any failed."},
+    {"analyze", Command::Analyze, "print the stereo figures of FILE", {" FILE"}, AnyOperands,
+     "The figures go to standard output: phase correlation, its worst 400 ms window,\n"
+     "side-to-mid ratio, balance, mono fold-down change, sample peak, clipped samples,\n"
+     "integrated loudness and true peak. '-' as FILE stands for standard input."},
     {"preset", Command::Preset, "show the parameters the options give; save them\nwith --save-preset", {""},
-     [](CLI::App&, std::vector<std::string>&) {}},
-    {"info", Command::Info, "show what the plug-in reports about itself", {""},
-     [](CLI::App&, std::vector<std::string>&) {}},
+     NoOperands,
+     "The parameters go to standard output as the plug-in holds and saves them, with\n"
+     "the value given where that differs."},
+    {"info", Command::Info, "show what the plug-in reports about itself", {""}, NoOperands, ""},
+    {"formats", Command::Formats, "list the containers and encodings this build\ncan write", {""}, NoOperands,
+     "OUT's extension, or -t TYPE, chooses the container; --encoding chooses among\n"
+     "the encodings it names, and the others are written when IN has them."},
+    {"help", Command::Help, "show the help of every command, or of COMMAND", {" [COMMAND]"},
+     // Required, so that CLI11 takes a command's name after it as the topic
+     // rather than as that command; none is as good as one (see below).
+     [](CLI::App& command, std::vector<std::string>& operands) {
+         command.add_option("COMMAND", operands)->required();
+     },
+     ""},
 }};
 
 const CommandRow* RowNamed(const std::string& name)
@@ -214,12 +267,12 @@ struct CommandLine {
     OptionUses uses;
 };
 
-CommandLine BuildCommandLine(Options& options, std::vector<std::string>& operands)
+CommandLine BuildCommandLine(Options& options, std::vector<std::string>& operands, const CommandRow* only = nullptr)
 {
     CommandLine line;
     line.app = std::make_unique<CLI::App>("", "sorvanta");
     CLI::App& app = *line.app;
-    app.formatter(std::make_shared<HelpLayout>());
+    app.formatter(std::make_shared<HelpLayout>(only != nullptr ? only->name : ""));
     // Leftovers are turned into this program's own messages below.
     app.allow_extras();
     // As usual on the command line, an option given twice takes the later
@@ -244,18 +297,22 @@ CommandLine BuildCommandLine(Options& options, std::vector<std::string>& operand
         command->group("Commands");
         row.addOperands(*command, operands);
     }
+    if (only != nullptr) {
+        app.footer(only->details);
+        return line;
+    }
     app.footer(
         "IN may be any mono or stereo file libsndfile reads (WAV, FLAC, AIFF, Ogg...).\n"
         "A mono IN passes through unchanged unless --stereo is given. OUT gets the\n"
-        "container its extension names (.wav .flac .aiff .ogg ...), else IN's, and IN's\n"
-        "sample rate and sample format unless --encoding says otherwise. OUT appears\n"
-        "only once it is complete, and may be IN itself. '-' as IN or OUT stands for\n"
-        "standard input or output. Unless --quiet, process prints the figures of IN\n"
+        "container its extension names (.wav .flac .aiff .ogg ...), else -t's, else IN's,\n"
+        "and IN's sample rate and sample format unless --encoding says otherwise. OUT\n"
+        "appears only once it is complete, and may be IN itself. '-' as IN or OUT stands\n"
+        "for standard input or output. Unless --quiet, process prints the figures of IN\n"
         "and OUT and warns of clipping, of input that cancels in mono and of input so\n"
         "wide that widening narrows it. Integrated loudness and true peak, slow to\n"
         "measure, are in analyze, in --report and, with --loudness, in the summary.\n"
         "With -o, a failed file is reported and the others carry on; the exit status\n"
-        "says whether any failed.");
+        "says whether any failed. 'sorvanta help COMMAND' shows one command's options.");
     return line;
 }
 
@@ -291,7 +348,7 @@ std::string CommandList(const std::vector<Command>& commands)
 // than silently ignored: the user meant something by it.
 void RefuseOptionsOfOtherCommands(const CommandLine& line, const CommandRow& row)
 {
-    for (const CLI::Option* option : line.app->get_options()) {
+    for (CLI::Option* option : line.app->get_options()) {
         const auto used = line.uses.find(option);
         if (used == line.uses.end() || option->count() == 0) continue;
         const std::vector<Command>& commands = used->second;
@@ -323,6 +380,15 @@ void RefuseOptionsOutOfContext(const CLI::App& app, const Options& options, cons
     }
     if (options.loudness && batch) {
         throw UsageError("--loudness adds to a single file's summary; a batch has none (--report has them)");
+    }
+    if (options.type) {
+        if (batch) throw UsageError("-t chooses the container of one OUT; a batch keeps each input's");
+        const auto named = ContainerForPath(options.output);
+        if (named && *named != *ContainerForType(*options.type)) {
+            throw UsageError("-t " + *options.type + " contradicts OUT's extension " +
+                             Quoted(std::filesystem::path(options.output).extension().string()) +
+                             "; leave one of them out");
+        }
     }
     if (options.plotPath) RequireExtension("--plot", *options.plotPath, "png");
     if (options.reportPath) RequireExtension("--report", *options.reportPath, "json");
@@ -360,6 +426,14 @@ void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Opti
         if (operands.size() != 1) throw UsageError(WrongOperands(row));
         options.input = operands[0];
         return;
+    case Command::Help:
+        if (operands.size() > 1) throw UsageError(WrongOperands(row));
+        if (operands.size() == 1) {
+            const CommandRow* topic = RowNamed(operands[0]);
+            if (topic == nullptr) throw UsageError("unknown command " + Quoted(operands[0]));
+            options.helpCommand = topic->command;
+        }
+        return;
     default:
         if (!operands.empty()) throw UsageError(WrongOperands(row));
         return;
@@ -369,11 +443,27 @@ void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Opti
 // CLI11 names the option before a colon: "--encoding: 1 required NAME missing".
 std::string OptionNamed(const std::string& message) { return message.substr(0, message.find(':')); }
 
-std::vector<std::string> HelpLayout::OperandsOf(const CLI::App& command)
+std::string HelpLayout::UsageLines(const CLI::App& command)
 {
     const CommandRow* row = RowNamed(command.get_name());
-    return row != nullptr ? std::vector<std::string>(row->usages.begin(), row->usages.end())
-                          : std::vector<std::string>{};
+    if (row == nullptr) return {};
+    // Commands that take no options of their own are shown without them.
+    const bool takesOptions = row->command != Command::Help && row->command != Command::Formats;
+    std::string lines;
+    for (const char* operands : row->usages) {
+        lines += std::string("  sorvanta ") + (takesOptions ? "[OPTION]... " : "") + row->name + operands + "\n";
+    }
+    return lines;
+}
+
+std::string HelpLayout::Summary(const std::string& command)
+{
+    const CommandRow* row = RowNamed(command);
+    if (row == nullptr) return {};
+    std::string summary = row->summary;
+    for (char& c : summary) c = c == '\n' ? ' ' : c;
+    summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+    return summary + ".\n";
 }
 
 // CLI11's other messages start with a capital; ours continue "sorvanta: ".
@@ -397,6 +487,7 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         options.command = Command::Help;
+        if (const CommandRow* row = ChosenCommand(app)) options.helpCommand = row->command;
         return options;
     } catch (const CLI::CallForVersion&) {
         options.command = Command::Version;
@@ -404,7 +495,8 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
     } catch (const CLI::RequiredError&) {
         const CommandRow* row = ChosenCommand(app);
         if (row == nullptr) throw;
-        throw UsageError(WrongOperands(*row));
+        // Every option has been read by now: 'help' alone goes on.
+        if (row->command != Command::Help) throw UsageError(WrongOperands(*row));
     } catch (const CLI::ArgumentMismatch& error) {
         const std::string message = error.what();
         if (message.find("missing") != std::string::npos) {
@@ -415,6 +507,10 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
         throw UsageError(StartingInLowerCase(error.what()));
     }
 
+    if (const auto given = app.get_subcommands(); given.size() > 1) {
+        throw UsageError("one command at a time, not '" + given[0]->get_name() + "' and '" + given[1]->get_name() +
+                         "' (a file of that name goes after '--')");
+    }
     const CommandRow* row = ChosenCommand(app);
     const std::vector<std::string> leftover = app.remaining();
     if (!leftover.empty()) {
@@ -431,11 +527,20 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
     return options;
 }
 
-std::string UsageText()
+std::string UsageText(std::optional<Command> command)
 {
     Options unused;
     std::vector<std::string> unusedOperands;
-    std::string text = BuildCommandLine(unused, unusedOperands).app->help();
+    const CommandRow* only = command ? &RowOf(*command) : nullptr;
+    const CommandLine line = BuildCommandLine(unused, unusedOperands, only);
+    if (only != nullptr) {
+        for (const auto& [option, commands] : line.uses) {
+            if (std::find(commands.begin(), commands.end(), only->command) == commands.end()) {
+                line.app->remove_option(option);
+            }
+        }
+    }
+    std::string text = line.app->help();
     // CLI11 puts two blank lines between option groups.
     for (auto at = text.find("\n\n\n"); at != std::string::npos; at = text.find("\n\n\n", at)) text.erase(at, 1);
     return text;

@@ -12,10 +12,11 @@
 
 namespace sorvanta::host {
 
-enum class Command { Process, Analyze, Preset, Info, Help, Version };
+enum class Command { Process, Analyze, Preset, Info, Formats, Help, Version };
 
 struct Options {
     Command command = Command::Process;  // --help and --version replace it
+    std::optional<Command> helpCommand;  // help: the command asked about, if any
     std::string input;   // process: IN; analyze: FILE
     std::string output;  // process: OUT
     // process with --output-dir: every IN, each written into that
@@ -36,6 +37,8 @@ struct Options {
     std::optional<std::string> pluginPath;    // --plugin
     bool stereo = false;                      // --stereo
     std::optional<SampleEncoding> encoding;   // --encoding
+    std::optional<std::string> type;          // -t, --type: OUT's container, by name ("flac")
+    std::optional<double> compression;        // --compression, 0 to 1
     bool quiet = false;                       // --quiet
 };
 
@@ -45,7 +48,7 @@ struct Options {
 // UsageError.
 Options ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The text --help prints.
-std::string UsageText();
+// The text --help prints: every command's, or one command's options.
+std::string UsageText(std::optional<Command> command = std::nullopt);
 
 } // namespace sorvanta::host

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 
+#include "host/files/output_format.h"
 #include "host/host_error.h"
 #include "host/presets/preset_parameters.h"
 
@@ -61,6 +63,25 @@ SampleEncoding ParseEncodingName(const std::string& text)
     const auto encoding = ParseSampleEncoding(InLowerCase(text));
     if (!encoding) throw UsageError("unknown encoding " + Quoted(text) + " (choose from " + SampleEncodingNames() + ")");
     return *encoding;
+}
+
+std::string ParseTypeName(const std::string& text)
+{
+    const std::string type = InLowerCase(text);
+    if (!ContainerForType(type)) {
+        throw UsageError("unknown type " + Quoted(text) + " (see 'sorvanta formats' for those this build writes)");
+    }
+    return type;
+}
+
+double ParseCompressionLevel(const std::string& text)
+{
+    double level = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(level >= 0 && level <= 1)) {
+        throw UsageError("--compression takes a number from 0 to 1, not " + Quoted(text));
+    }
+    return level;
 }
 
 void RequireExtension(const std::string& option, const std::string& path, const std::string& extension)

@@ -31,6 +31,13 @@ std::int32_t ParseParameterValue(const std::string& text, const ParameterSpec& s
 // --encoding: one of the encoding names, in any letter case.
 SampleEncoding ParseEncodingName(const std::string& text);
 
+// -t: a type that names a container, in any letter case; returned in
+// lower case.
+std::string ParseTypeName(const std::string& text);
+
+// --compression: a number from 0 to 1.
+double ParseCompressionLevel(const std::string& text);
+
 // Throws UsageError unless `path` is "-", has no extension, or ends in
 // `.extension` (in any letter case): an option that writes one kind of
 // file must not write it under another kind's name.

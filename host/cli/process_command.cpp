@@ -95,7 +95,8 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     const SoundFormat input = reader.Format();
     const bool widenMono = input.channels == 1 && options.stereo;
     const int streamChannels = widenMono ? 2 : input.channels;
-    const SoundFormat output = ChooseOutputFormat(input, streamChannels, outputPath, options.encoding);
+    const SoundFormat output = ChooseOutputFormat(input, streamChannels, outputPath, options.encoding,
+                                                  {options.type, options.compression});
     const auto effect = CreateEffect(plugin, options, [&](const std::string& note) {
         result.notices.push_back("sorvanta: " + note);
     });

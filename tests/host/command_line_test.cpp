@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,104 @@ TEST(CommandLine, ParameterOptionsFollowTheParameterTable)
     }
 }
 
+TEST(CommandLine, HelpOfOneCommandByHelpOrByTheOption)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<Command> topic;
+    } cases[] = {
+        {{"--help"}, std::nullopt},
+        {{"help"}, std::nullopt},
+        {{"help", "process"}, Command::Process},
+        {{"help", "Formats"}, Command::Formats},
+        {{"help", "help"}, Command::Help},
+        {{"process", "--help"}, Command::Process},
+        {{"-h", "analyze", "a", "b", "c"}, Command::Analyze},
+        {{"info", "--help"}, Command::Info},
+    };
+    for (const auto& c : cases) {
+        const Options options = ParseCommandLine(c.arguments);
+        EXPECT_EQ(options.command, Command::Help) << c.arguments.front();
+        EXPECT_EQ(options.helpCommand, c.topic) << c.arguments.front();
+    }
+    for (const auto& [arguments, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"help", "widen"}, "unknown command 'widen'"},
+             {{"help", "a", "b"}, "wrong number of operands: usage is 'sorvanta help [COMMAND]'"},
+             {{"help", "process", "analyze"},
+              "one command at a time, not 'help' and 'analyze' (a file of that name goes after '--')"},
+             {{"analyze", "a", "info"},
+              "one command at a time, not 'analyze' and 'info' (a file of that name goes after '--')"},
+         }) {
+        try {
+            ParseCommandLine(arguments);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+}
+
+// A command's help has its usage, its summary and the options it takes,
+// and none that it would refuse.
+TEST(CommandLine, EachCommandsHelpListsItsOwnOptionsOnly)
+{
+    const struct {
+        Command command;
+        std::string usage;
+        std::vector<const char*> present, absent;
+    } cases[] = {
+        {Command::Process,
+         "Usage:\n  sorvanta [OPTION]... process IN OUT\n  sorvanta [OPTION]... process -o DIR IN...\n\nWiden",
+         {"--stereo", "-t, --type TYPE", "--compression LEVEL", "--dry-out", "--preset", "--report", "-o, --output-dir",
+          "--plugin", "-q, --quiet"},
+         {"--save-preset", "Commands:"}},
+        {Command::Analyze, "Usage:\n  sorvanta [OPTION]... analyze FILE\n\nPrint", {"--report", "--plot", "-q"},
+         {"--stereo", "--dry-out", "--plugin", "--loudness", "-j"}},
+        {Command::Preset, "Usage:\n  sorvanta [OPTION]... preset\n\nShow",
+         {"--dry-out", "--preset", "--save-preset", "--save-section", "--plugin"}, {"--report", "--encoding"}},
+        {Command::Info, "Usage:\n  sorvanta [OPTION]... info\n\nShow", {"--plugin"}, {"--preset", "--delay"}},
+        {Command::Formats, "Usage:\n  sorvanta formats\n\nList", {"--help"}, {"--plugin", "--type"}},
+        {Command::Help, "Usage:\n  sorvanta help [COMMAND]\n\nShow", {"--help"}, {"--plugin"}},
+    };
+    for (const auto& c : cases) {
+        const std::string help = UsageText(c.command);
+        EXPECT_EQ(help.rfind(c.usage, 0), 0u) << help;
+        for (const char* mention : c.present) EXPECT_NE(help.find(mention), std::string::npos) << mention << "\n" << help;
+        for (const char* mention : c.absent) EXPECT_EQ(help.find(mention), std::string::npos) << mention << "\n" << help;
+    }
+}
+
+TEST(CommandLine, TypeAndCompressionChooseWhatOutIs)
+{
+    const Options flac = ParseCommandLine({"process", "a", "-", "-t", "FLAC", "--compression", "0.25"});
+    EXPECT_EQ(flac.type, "flac");
+    EXPECT_EQ(flac.compression, 0.25);
+    // An extension naming the same container agrees with the type.
+    EXPECT_EQ(ParseCommandLine({"process", "a", "b.ogg", "-t", "opus"}).type, "opus");
+    EXPECT_EQ(ParseCommandLine({"process", "a", "b.unknown", "-t", "wav"}).type, "wav");
+    EXPECT_EQ(ParseCommandLine({"process", "a", "b", "--compression", "1"}).compression, 1.0);
+
+    const std::string level = "--compression takes a number from 0 to 1, not ";
+    for (const auto& [arguments, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"process", "a", "-", "-t", "xyz"}, "unknown type 'xyz' (see 'sorvanta formats' for those this build writes)"},
+             {{"process", "a", "b.flac", "-t", "wav"}, "-t wav contradicts OUT's extension '.flac'; leave one of them out"},
+             {{"process", "-o", "d", "a", "-t", "flac"}, "-t chooses the container of one OUT; a batch keeps each input's"},
+             {{"analyze", "a", "-t", "flac"}, "--type does nothing with 'analyze' (it is for 'process')"},
+             {{"process", "a", "b", "--compression", "1.5"}, level + "'1.5'"},
+             {{"process", "a", "b", "--compression", "-0.1"}, level + "'-0.1'"},
+             {{"process", "a", "b", "--compression", "nan"}, level + "'nan'"},
+             {{"process", "a", "b", "--compression", "high"}, level + "'high'"},
+             {{"process", "a", "b", "--compression", "0.5x"}, level + "'0.5x'"},
+         }) {
+        try {
+            ParseCommandLine(arguments);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+}
+
 TEST(CommandLine, HelpListsEveryCommandAndOption)
 {
     const std::string help = UsageText();
@@ -246,11 +346,13 @@ TEST(CommandLine, HelpListsEveryCommandAndOption)
                          "  sorvanta [OPTION]... process -o DIR IN...\n"
                          "  sorvanta [OPTION]... analyze FILE\n"
                          "  sorvanta [OPTION]... preset\n"
-                         "  sorvanta [OPTION]... info\n",
+                         "  sorvanta [OPTION]... info\n"
+                         "  sorvanta formats\n"
+                         "  sorvanta help [COMMAND]\n",
                          0),
               0u)
         << help;
-    for (const char* mention : {"--stereo", "--encoding NAME", "--dither", "--dry-out, --DryOut PERCENT",
+    for (const char* mention : {"--stereo", "--encoding NAME", "-t, --type TYPE", "--compression LEVEL", "--dither", "--dry-out, --DryOut PERCENT",
                                 "--ex-vol, --ExVol PERCENT", "--delay MS", "--preset FILE", "--section NAME",
                                 "--save-preset FILE", "--save-section NAME", "--report FILE.json", "--plot FILE.png", "--loudness",
                                 "-o, --output-dir DIR", "--suffix TEXT", "-j, --jobs N", "--plugin PATH",
