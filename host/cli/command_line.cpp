@@ -282,6 +282,8 @@ CommandLine BuildCommandLine(Options& options, std::vector<std::string>& operand
     // always have: options, commands and the values that are names.
     app.option_defaults()->ignore_case();
     app.ignore_case();
+    // A flag takes no value: --stereo=false would read as the flag given.
+    app.option_defaults()->disable_flag_override();
     AddOutputOptions(app, options, line.uses);
     AddParameterOptions(app, options, line.uses);
     AddPresetOptions(app, options, line.uses);
@@ -370,6 +372,13 @@ bool IsIniName(const std::string& path)
 // Options that serve only together with another.
 void RefuseOptionsOutOfContext(const CLI::App& app, const Options& options, const CommandRow& row)
 {
+    for (const auto& [name, path] : {std::pair{"--preset", &options.presetFile},
+                                     std::pair{"--save-preset", &options.savePresetFile},
+                                     std::pair{"--report", &options.reportPath}, std::pair{"--plot", &options.plotPath},
+                                     std::pair{"--output-dir", &options.outputDirectory},
+                                     std::pair{"--plugin", &options.pluginPath}}) {
+        if (*path && (*path)->empty()) throw UsageError(std::string("option '") + name + "' needs a file name, not ''");
+    }
     const bool batch = options.outputDirectory.has_value();
     if (!batch) {
         if (app.count("--suffix") > 0) throw UsageError("--suffix names a batch's files; it needs --output-dir");
@@ -409,6 +418,9 @@ void RefuseOptionsOutOfContext(const CLI::App& app, const Options& options, cons
 // The operands by command, and what only makes sense together.
 void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Options& options)
 {
+    for (const std::string& operand : operands) {
+        if (operand.empty() && row.command != Command::Help) throw UsageError("an operand is empty: name a file, or '-' for standard input or output");
+    }
     const bool batch = options.outputDirectory.has_value();
     switch (row.command) {
     case Command::Process:
@@ -501,6 +513,9 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
         const std::string message = error.what();
         if (message.find("missing") != std::string::npos) {
             throw UsageError("option '" + OptionNamed(message) + "' needs a value");
+        }
+        if (message.find("flag override") != std::string::npos) {
+            throw UsageError("option '--" + message.substr(0, message.find(' ')) + "' takes no value");
         }
         throw UsageError(StartingInLowerCase(message));
     } catch (const CLI::ParseError& error) {

@@ -108,6 +108,12 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongInOneLine)
         {{"analyze", "a", "-o", "out"}, "--output-dir does nothing with 'analyze' (it is for 'process')"},
         {{"info", "a"}, "wrong number of operands: usage is 'sorvanta info'"},
         {{"process", "a", "b", "--plugin"}, "option '--plugin' needs a value"},
+        {{"process", "a", "b", "--stereo=false"}, "option '--stereo' takes no value"},
+        {{"process", "a", "b", "--QUIET=2"}, "option '--QUIET' takes no value"},
+        {{"process", "a", "b", "--report", ""}, "option '--report' needs a file name, not ''"},
+        {{"process", "-o", "", "a"}, "option '--output-dir' needs a file name, not ''"},
+        {{"process", "", "b"}, "an operand is empty: name a file, or '-' for standard input or output"},
+        {{"help", ""}, "unknown command ''"},
     };
     for (const auto& c : cases) {
         try {
