@@ -2,13 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
-#include <array>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
 
+#include "host/cli/command_table.h"
+#include "host/cli/help_layout.h"
 #include "host/cli/option_values.h"
 #include "host/cli/parameter_options.h"
 #include "host/files/output_format.h"
@@ -17,60 +18,6 @@
 
 namespace sorvanta::host {
 namespace {
-
-// Option texts wrap at this width, beside their 27-column names.
-constexpr std::size_t kHelpWidth = 48;
-
-// Help in the layout this program has always printed: one usage line per
-// command, "-q, --quiet" spellings, and option texts that run on over
-// several lines at one indent. Given a command, the help of that command
-// alone.
-class HelpLayout : public CLI::Formatter {
-public:
-    explicit HelpLayout(std::string only = {}) : only_(std::move(only))
-    {
-        column_width(27);
-    }
-
-    std::string make_usage(const CLI::App* app, std::string) const override
-    {
-        std::string text = "Usage:\n";
-        for (const CLI::App* command : app->get_subcommands({})) {
-            if (!only_.empty() && command->get_name() != only_) continue;
-            text += UsageLines(*command);
-        }
-        if (!only_.empty()) text += "\n" + Summary(only_) + "\n";
-        return text;
-    }
-
-    std::string make_description(const CLI::App*) const override { return ""; }
-
-    std::string make_subcommands(const CLI::App* app, CLI::AppFormatMode mode) const override
-    {
-        return only_.empty() ? CLI::Formatter::make_subcommands(app, mode) : "";
-    }
-
-    std::string make_option_name(const CLI::Option* option, bool positional) const override
-    {
-        if (positional) return CLI::Formatter::make_option_name(option, positional);
-        std::string names;
-        for (const auto& name : option->get_snames()) names += "-" + name + ", ";
-        if (option->get_snames().empty()) names = "    ";
-        for (const auto& name : option->get_lnames()) names += "--" + name + ", ";
-        return names.substr(0, names.size() - 2);
-    }
-
-    // The usage lines say everything about the operands.
-    std::string make_positionals(const CLI::App*) const override { return ""; }
-
-    // Each way of giving the command its operands, from its row.
-    static std::string UsageLines(const CLI::App& command);
-    // The command's summary as a sentence.
-    static std::string Summary(const std::string& command);
-
-private:
-    std::string only_;
-};
 
 // The commands in which each option does something; options not listed
 // (--help, --version, --quiet) do something in every command.
@@ -121,7 +68,7 @@ void AddParameterOptions(CLI::App& app, Options& options, OptionUses& uses)
                     [&options, i](const std::string& value) {
                         options.parameters[i] = ParseParameterValue(value, kParameterTable[i]);
                     },
-                    Wrapped(OptionMeaning(spec), kHelpWidth))
+                    Wrapped(OptionMeaning(spec), kHelpTextWidth))
                  ->option_text(ValueName(spec))
                  ->group("Parameters (override the preset's)")] = {Command::Process, Command::Preset};
     }
@@ -201,65 +148,20 @@ void AddGeneralOptions(CLI::App& app, Options& options, OptionUses& uses)
 
 // --- commands -------------------------------------------------------------
 
-struct CommandRow {
-    const char* name;
-    Command command;
-    const char* summary;
-    std::vector<const char*> usages;  // the operands of each form
-    void (*addOperands)(CLI::App& command, std::vector<std::string>& operands);
-    const char* details;  // the end of its own help
-};
-
-void AnyOperands(CLI::App& command, std::vector<std::string>& operands) { command.add_option("FILE", operands); }
-void NoOperands(CLI::App&, std::vector<std::string>&) {}
-
-const std::array<CommandRow, 6> kCommands{{
-    {"process", Command::Process, "widen the stereo image of IN and write the result to OUT",
-     {" IN OUT", " -o DIR IN..."}, AnyOperands,
-     "IN may be any mono or stereo file libsndfile reads (WAV, FLAC, AIFF, Ogg...).\n"
-     "A mono IN passes through unchanged unless --stereo is given. OUT gets the\n"
-     "container its extension names (.wav .flac .aiff .ogg ...), else -t's, else IN's,\n"
-     "and IN's sample rate and sample format unless --encoding says otherwise. OUT\n"
-     "appears only once it is complete, and may be IN itself. '-' as IN or OUT stands\n"
-     "for standard input or output. Unless --quiet, process prints the figures of IN\n"
-     "and OUT and warns of clipping, of input that cancels in mono and of input so\n"
-     "wide that widening narrows it. With -o, a failed file is reported and the\n"
-     "others carry on; the exit status says whether any failed."},
-    {"analyze", Command::Analyze, "print the stereo figures of FILE", {" FILE"}, AnyOperands,
-     "The figures go to standard output: phase correlation, its worst 400 ms window,\n"
-     "side-to-mid ratio, balance, mono fold-down change, sample peak, clipped samples,\n"
-     "integrated loudness and true peak. '-' as FILE stands for standard input."},
-    {"preset", Command::Preset, "show the parameters the options give; save them\nwith --save-preset", {""},
-     NoOperands,
-     "The parameters go to standard output as the plug-in holds and saves them, with\n"
-     "the value given where that differs."},
-    {"info", Command::Info, "show what the plug-in reports about itself", {""}, NoOperands, ""},
-    {"formats", Command::Formats, "list the containers and encodings this build\ncan write", {""}, NoOperands,
-     "OUT's extension, or -t TYPE, chooses the container; --encoding chooses among\n"
-     "the encodings it names, and the others are written when IN has them."},
-    {"help", Command::Help, "show the help of every command, or of COMMAND", {" [COMMAND]"},
-     // Required, so that CLI11 takes a command's name after it as the topic
-     // rather than as that command; none is as good as one (see below).
-     [](CLI::App& command, std::vector<std::string>& operands) {
-         command.add_option("COMMAND", operands)->required();
-     },
-     ""},
-}};
-
-const CommandRow* RowNamed(const std::string& name)
+// What each command takes as operands.
+void AddOperands(CLI::App& command, const CommandRow& row, std::vector<std::string>& operands)
 {
-    for (const CommandRow& row : kCommands) {
-        if (InLowerCase(name) == row.name) return &row;
+    switch (row.command) {
+    case Command::Process:
+    case Command::Analyze: command.add_option("FILE", operands); return;
+    case Command::Help:
+        // Required, so that CLI11 takes a command's name after it as the
+        // topic rather than as that command; none is as good as one (see
+        // ParseCommandLine).
+        command.add_option("COMMAND", operands)->required();
+        return;
+    default: return;
     }
-    return nullptr;
-}
-
-const CommandRow& RowOf(Command command)
-{
-    for (const CommandRow& row : kCommands) {
-        if (row.command == command) return row;
-    }
-    return kCommands.front();
 }
 
 struct CommandLine {
@@ -272,7 +174,7 @@ CommandLine BuildCommandLine(Options& options, std::vector<std::string>& operand
     CommandLine line;
     line.app = std::make_unique<CLI::App>("", "sorvanta");
     CLI::App& app = *line.app;
-    app.formatter(std::make_shared<HelpLayout>(only != nullptr ? only->name : ""));
+    app.formatter(std::make_shared<HelpLayout>(only));
     // Leftovers are turned into this program's own messages below.
     app.allow_extras();
     // As usual on the command line, an option given twice takes the later
@@ -297,24 +199,16 @@ CommandLine BuildCommandLine(Options& options, std::vector<std::string>& operand
         command->fallthrough();
         command->set_help_flag();
         command->group("Commands");
-        row.addOperands(*command, operands);
+        AddOperands(*command, row, operands);
     }
     if (only != nullptr) {
         app.footer(only->details);
         return line;
     }
-    app.footer(
-        "IN may be any mono or stereo file libsndfile reads (WAV, FLAC, AIFF, Ogg...).\n"
-        "A mono IN passes through unchanged unless --stereo is given. OUT gets the\n"
-        "container its extension names (.wav .flac .aiff .ogg ...), else -t's, else IN's,\n"
-        "and IN's sample rate and sample format unless --encoding says otherwise. OUT\n"
-        "appears only once it is complete, and may be IN itself. '-' as IN or OUT stands\n"
-        "for standard input or output. Unless --quiet, process prints the figures of IN\n"
-        "and OUT and warns of clipping, of input that cancels in mono and of input so\n"
-        "wide that widening narrows it. Integrated loudness and true peak, slow to\n"
-        "measure, are in analyze, in --report and, with --loudness, in the summary.\n"
-        "With -o, a failed file is reported and the others carry on; the exit status\n"
-        "says whether any failed. 'sorvanta help COMMAND' shows one command's options.");
+    app.footer(std::string(RowOf(Command::Process).details) +
+               "\nIntegrated loudness and true peak, slow to measure, are in analyze, in\n"
+               "--report and, with --loudness, in the summary. 'sorvanta help COMMAND' shows\n"
+               "one command's options.");
     return line;
 }
 
@@ -324,26 +218,6 @@ const CommandRow* ChosenCommand(const CLI::App& app)
         if (app.got_subcommand(row.name)) return &row;
     }
     return nullptr;
-}
-
-std::string WrongOperands(const CommandRow& row)
-{
-    std::string usage;
-    for (const char* operands : row.usages) {
-        usage += std::string(usage.empty() ? "" : " or ") + "'sorvanta " + row.name + operands + "'";
-    }
-    return "wrong number of operands: usage is " + usage;
-}
-
-// "'process' and 'analyze'"
-std::string CommandList(const std::vector<Command>& commands)
-{
-    std::string list;
-    for (std::size_t i = 0; i < commands.size(); ++i) {
-        if (i > 0) list += i + 1 == commands.size() ? " and " : ", ";
-        list += std::string("'") + RowOf(commands[i]).name + "'";
-    }
-    return list;
 }
 
 // An option given in a command where it does nothing is refused rather
@@ -419,7 +293,9 @@ void RefuseOptionsOutOfContext(const CLI::App& app, const Options& options, cons
 void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Options& options)
 {
     for (const std::string& operand : operands) {
-        if (operand.empty() && row.command != Command::Help) throw UsageError("an operand is empty: name a file, or '-' for standard input or output");
+        if (operand.empty() && row.command != Command::Help) {
+            throw UsageError("an operand is empty: name a file, or '-' for standard input or output");
+        }
     }
     const bool batch = options.outputDirectory.has_value();
     switch (row.command) {
@@ -454,29 +330,6 @@ void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Opti
 
 // CLI11 names the option before a colon: "--encoding: 1 required NAME missing".
 std::string OptionNamed(const std::string& message) { return message.substr(0, message.find(':')); }
-
-std::string HelpLayout::UsageLines(const CLI::App& command)
-{
-    const CommandRow* row = RowNamed(command.get_name());
-    if (row == nullptr) return {};
-    // Commands that take no options of their own are shown without them.
-    const bool takesOptions = row->command != Command::Help && row->command != Command::Formats;
-    std::string lines;
-    for (const char* operands : row->usages) {
-        lines += std::string("  sorvanta ") + (takesOptions ? "[OPTION]... " : "") + row->name + operands + "\n";
-    }
-    return lines;
-}
-
-std::string HelpLayout::Summary(const std::string& command)
-{
-    const CommandRow* row = RowNamed(command);
-    if (row == nullptr) return {};
-    std::string summary = row->summary;
-    for (char& c : summary) c = c == '\n' ? ' ' : c;
-    summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
-    return summary + ".\n";
-}
 
 // CLI11's other messages start with a capital; ours continue "sorvanta: ".
 std::string StartingInLowerCase(std::string message)

@@ -1,6 +1,7 @@
 // What the user asked for, parsed from argv with CLI11 (see
 // command_line.cpp): a new option is a field here and one add_option call
-// in the group it belongs to there; a new command is a row of kCommands.
+// in the group it belongs to there; a new command is a row of kCommands
+// (command_table.h).
 #pragma once
 
 #include <optional>

@@ -89,8 +89,8 @@ void RequireExtension(const std::string& option, const std::string& path, const 
     if (path == "-") return;
     const std::string given = std::filesystem::path(path).extension().string();
     if (given.empty() || InLowerCase(given) == "." + extension) return;
-    throw UsageError(option + " writes only ." + extension + " files, so its name must end in ." + extension + ", not in " +
-                     Quoted(given));
+    throw UsageError(option + " writes only ." + extension + " files, so its name must end in ." + extension +
+                     ", not in " + Quoted(given));
 }
 
 } // namespace sorvanta::host

@@ -218,9 +218,13 @@ std::vector<WritableContainer> WritableContainers()
                 entry.types.push_back(name);
             }
         }
+        // At either common rate: some codecs take only some rates.
+        const auto holds = [&](int subtype, int channels) {
+            return CanHold(entry.container | subtype, channels, 44100) || CanHold(entry.container | subtype, channels, 48000);
+        };
         for (int subtype : AllSubtypes()) {
-            const bool stereo = CanHold(entry.container | subtype, 2, 44100) || CanHold(entry.container | subtype, 2, 48000);
-            const bool mono = CanHold(entry.container | subtype, 1, 44100) || CanHold(entry.container | subtype, 1, 48000);
+            const bool stereo = holds(subtype, 2);
+            const bool mono = holds(subtype, 1);
             if (stereo || mono) entry.subtypes.push_back(subtype);
             if (mono && !stereo) entry.monoSubtypes.push_back(subtype);
         }

@@ -64,9 +64,8 @@ TEST(OutputChoice, CompressionLevelTradesSizeForQualityOrSpeed)
     } cases[] = {{"flac", true}, {"ogg", false}, {"opus", false}, {"mp3", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extension);
-        if (!Contains(formats.out, std::string(" ") + c.extension) && !Contains(formats.out, std::string("\n") + c.extension)) {
-            continue;  // not in this build's libsndfile
-        }
+        const std::string type = c.extension;
+        if (!Contains(formats.out, " " + type) && !Contains(formats.out, "\n" + type)) continue;  // not in this libsndfile
         std::vector<std::uintmax_t> sizes;
         for (const char* level : {"0", "1"}) {
             const std::string out = dir.File(std::string("level") + level + "." + c.extension);
