@@ -1,6 +1,7 @@
 // What the user asked for, parsed from argv with CLI11 (see
 // command_line.cpp): a new option is a field here and one add_option call
-// in the group it belongs to there; a new command is a row of kCommands.
+// in the group it belongs to there; a new command is a row of kCommands
+// (command_table.h).
 #pragma once
 
 #include <optional>
@@ -12,10 +13,11 @@
 
 namespace sorvanta::host {
 
-enum class Command { Process, Analyze, Preset, Info, Help, Version };
+enum class Command { Process, Analyze, Preset, Info, Formats, Help, Version };
 
 struct Options {
     Command command = Command::Process;  // --help and --version replace it
+    std::optional<Command> helpCommand;  // help: the command asked about, if any
     std::string input;   // process: IN; analyze: FILE
     std::string output;  // process: OUT
     // process with --output-dir: every IN, each written into that
@@ -37,6 +39,8 @@ struct Options {
     std::optional<std::string> pluginPath;    // --plugin
     bool stereo = false;                      // --stereo
     std::optional<SampleEncoding> encoding;   // --encoding
+    std::optional<std::string> type;          // -t, --type: OUT's container, by name ("flac")
+    std::optional<double> compression;        // --compression, 0 to 1
     bool quiet = false;                       // --quiet
 };
 
@@ -46,7 +50,7 @@ struct Options {
 // UsageError.
 Options ParseCommandLine(const std::vector<std::string>& arguments);
 
-// The text --help prints.
-std::string UsageText();
+// The text --help prints: every command's, or one command's options.
+std::string UsageText(std::optional<Command> command = std::nullopt);
 
 } // namespace sorvanta::host

@@ -20,4 +20,7 @@ void RunPreset(const Options& options);
 // sorvanta info
 void RunInfo(const Options& options);
 
+// sorvanta formats
+void RunFormats(const Options& options);
+
 } // namespace sorvanta::host

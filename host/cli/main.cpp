@@ -21,9 +21,10 @@ int Run(const std::vector<std::string>& arguments)
     using namespace sorvanta::host;
     const Options options = ParseCommandLine(arguments);
     switch (options.command) {
-    case Command::Help: std::fputs(UsageText().c_str(), stdout); break;
+    case Command::Help: std::fputs(UsageText(options.helpCommand).c_str(), stdout); break;
     case Command::Version: std::printf("sorvanta %s\n", SORVANTA_VERSION); break;
     case Command::Info: RunInfo(options); break;
+    case Command::Formats: RunFormats(options); break;
     case Command::Process: return RunProcess(options);
     case Command::Analyze: RunAnalyze(options); break;
     case Command::Preset: RunPreset(options); break;

@@ -95,7 +95,8 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     const SoundFormat input = reader.Format();
     const bool widenMono = input.channels == 1 && options.stereo;
     const int streamChannels = widenMono ? 2 : input.channels;
-    const SoundFormat output = ChooseOutputFormat(input, streamChannels, outputPath, options.encoding);
+    const SoundFormat output = ChooseOutputFormat(input, streamChannels, outputPath, options.encoding,
+                                                  {options.type, options.compression});
     const auto effect = CreateEffect(
         plugin, options, [&](const std::string& note) { result.notices.push_back("sorvanta: " + note); }, nullptr,
         static_cast<std::uint32_t>(input.sampleRate));
@@ -235,7 +236,8 @@ int RunBatch(const Options& options)
     std::size_t failed = 0;
     for (const auto& failure : failures) failed += failure ? 1 : 0;
     const std::size_t total = options.inputs.size();
-    if (!options.quiet || failed > 0) {
+    // Under --quiet each failure has had its line; the exit status sums them up.
+    if (!options.quiet) {
         Print("sorvanta: " + std::to_string(total) + (total == 1 ? " file: " : " files: ") +
               std::to_string(total - failed) + " written to " + directory + ", " + std::to_string(failed) +
               " failed\n");

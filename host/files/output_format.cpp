@@ -97,10 +97,14 @@ bool CanHold(int format, int channels, int sampleRate)
 
 std::optional<int> ContainerForPath(const std::string& path)
 {
-    const std::string extension = LowerExtension(path);
-    if (extension.empty()) return std::nullopt;
-    if (const ExtensionRule* rule = FindRule(extension)) return rule->container;
-    return ContainerFromLibraryList(extension);
+    return ContainerForType(LowerExtension(path));
+}
+
+std::optional<int> ContainerForType(const std::string& type)
+{
+    if (type.empty()) return std::nullopt;
+    if (const ExtensionRule* rule = FindRule(type)) return rule->container;
+    return ContainerFromLibraryList(type);
 }
 
 std::string ContainerName(int format)
@@ -113,11 +117,14 @@ std::string ContainerName(int format)
     return space == std::string::npos ? name : name.substr(0, space);
 }
 
-SoundFormat ChooseOutputFormat(const SoundFormat& input, int channels, const std::string& outputPath,
-                               std::optional<SampleEncoding> encoding)
+namespace {
+
+SoundFormat ChooseEncoding(const SoundFormat& input, int channels, const std::string& outputPath,
+                           std::optional<SampleEncoding> encoding, const std::optional<std::string>& type)
 {
+    const std::string extension = type ? *type : LowerExtension(outputPath);
     const int inputContainer = input.format & SF_FORMAT_TYPEMASK;
-    const std::optional<int> named = ContainerForPath(outputPath);
+    const std::optional<int> named = ContainerForType(extension);
     const int container = named.value_or(inputContainer);
     // Byte order is the container's business; keep IN's only within its own.
     const int endian = container == inputContainer ? (input.format & SF_FORMAT_ENDMASK) : 0;
@@ -126,7 +133,7 @@ SoundFormat ChooseOutputFormat(const SoundFormat& input, int channels, const std
     if (encoding) {
         candidates = SubtypesFor(*encoding);
     } else {
-        if (const ExtensionRule* rule = FindRule(LowerExtension(outputPath)); rule && rule->preferredSubtype != 0) {
+        if (const ExtensionRule* rule = FindRule(extension); rule && rule->preferredSubtype != 0) {
             candidates.push_back(rule->preferredSubtype);
         }
         candidates.push_back(input.format & SF_FORMAT_SUBMASK);
@@ -155,6 +162,75 @@ SoundFormat ChooseOutputFormat(const SoundFormat& input, int channels, const std
     }
     throw HostError(outputPath, ContainerName(container) + " cannot hold " + std::to_string(channels) +
                                     "-channel audio at " + std::to_string(input.sampleRate) + " Hz");
+}
+
+} // namespace
+
+SoundFormat ChooseOutputFormat(const SoundFormat& input, int channels, const std::string& outputPath,
+                               std::optional<SampleEncoding> encoding, const OutputChoice& choice)
+{
+    SoundFormat chosen = ChooseEncoding(input, channels, outputPath, encoding, choice.type);
+    if (choice.compression) {
+        if (!TakesCompression(chosen.format)) {
+            throw HostError(outputPath, ContainerName(chosen.format) + " " + DescribeSubtype(chosen.format) +
+                                            " has no compression level; --compression is for FLAC, Ogg and MP3");
+        }
+        // libsndfile turns the level into lame's VBR quality as level × 10,
+        // and lame takes qualities below 10 only: its lowest is just under.
+        const bool mp3 = (chosen.format & SF_FORMAT_SUBMASK) == SF_FORMAT_MPEG_LAYER_III;
+        chosen.compression = mp3 ? std::min(*choice.compression, 0.9999) : *choice.compression;
+    }
+    return chosen;
+}
+
+bool TakesCompression(int format)
+{
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC || subtype == SF_FORMAT_VORBIS ||
+           subtype == SF_FORMAT_OPUS || subtype == SF_FORMAT_MPEG_LAYER_III;
+}
+
+std::vector<WritableContainer> WritableContainers()
+{
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    std::vector<SF_FORMAT_INFO> majors;
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) == 0) majors.push_back(info);
+    }
+    // Every name that could choose a container; each chooses one at most.
+    std::vector<std::string> names;
+    for (const auto& rule : kExtensions) names.push_back(rule.extension);
+    for (const auto& major : majors) {
+        if (major.extension != nullptr) names.push_back(major.extension);
+    }
+
+    std::vector<WritableContainer> containers;
+    for (const auto& major : majors) {
+        WritableContainer entry;
+        entry.container = major.format & SF_FORMAT_TYPEMASK;
+        entry.name = major.name != nullptr ? major.name : ContainerName(entry.container);
+        for (const std::string& name : names) {
+            if (ContainerForType(name) == entry.container &&
+                std::find(entry.types.begin(), entry.types.end(), name) == entry.types.end()) {
+                entry.types.push_back(name);
+            }
+        }
+        // At either common rate: some codecs take only some rates.
+        const auto holds = [&](int subtype, int channels) {
+            return CanHold(entry.container | subtype, channels, 44100) || CanHold(entry.container | subtype, channels, 48000);
+        };
+        for (int subtype : AllSubtypes()) {
+            const bool stereo = holds(subtype, 2);
+            const bool mono = holds(subtype, 1);
+            if (stereo || mono) entry.subtypes.push_back(subtype);
+            if (mono && !stereo) entry.monoSubtypes.push_back(subtype);
+        }
+        if (!entry.types.empty() && !entry.subtypes.empty()) containers.push_back(std::move(entry));
+    }
+    return containers;
 }
 
 } // namespace sorvanta::host

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/files/sample_encoding.h"
 #include "host/files/sound_file.h"
@@ -14,12 +15,43 @@ namespace sorvanta::host {
 // names, compared without regard to case; nullopt when it names none.
 std::optional<int> ContainerForPath(const std::string& path);
 
+// The container a type name chooses (-t flac), as OUT's extension would.
+std::optional<int> ContainerForType(const std::string& type);
+
+// What else the user chose for OUT.
+struct OutputChoice {
+    // The type that names the container, as an extension would ("flac");
+    // in place of OUT's extension.
+    std::optional<std::string> type;
+    // libsndfile's compression level, 0 to 1, for the encodings that have
+    // one (TakesCompression).
+    std::optional<double> compression;
+};
+
 // The format of OUT for audio of `channels` channels at IN's sample rate.
 // Without `encoding`, IN's sample format is kept when the container can
 // hold it, else the nearest one it can. Throws HostError naming
-// `outputPath` when the container cannot hold the chosen encoding.
+// `outputPath` when the container cannot hold the chosen encoding, or the
+// chosen format takes no compression level.
 SoundFormat ChooseOutputFormat(const SoundFormat& input, int channels, const std::string& outputPath,
-                               std::optional<SampleEncoding> encoding);
+                               std::optional<SampleEncoding> encoding, const OutputChoice& choice = {});
+
+// Whether a format (container and subtype bits) has a compression level:
+// FLAC, Vorbis, Opus and MPEG Layer III.
+bool TakesCompression(int format);
+
+// A container this build writes, for listing.
+struct WritableContainer {
+    int container = 0;                // SF_FORMAT_WAV ...
+    std::string name;                 // "WAV (Microsoft)"
+    std::vector<std::string> types;   // the types and extensions that choose it
+    std::vector<int> subtypes;        // the encodings it holds
+    std::vector<int> monoSubtypes;    // of those, the ones it holds only in mono
+};
+
+// Every container that some type name chooses and that holds mono or
+// stereo audio in some encoding, in libsndfile's order.
+std::vector<WritableContainer> WritableContainers();
 
 // "WAV", "FLAC", ... for messages.
 std::string ContainerName(int format);

@@ -42,6 +42,16 @@ std::string SampleEncodingNames()
     return names;
 }
 
+std::optional<std::string> EncodingNameOf(int subtype)
+{
+    for (const auto& entry : kEncodingNames) {
+        for (int candidate : SubtypesFor(entry.encoding)) {
+            if (candidate == (subtype & SF_FORMAT_SUBMASK)) return entry.name;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<int> SubtypesFor(SampleEncoding encoding)
 {
     switch (encoding) {

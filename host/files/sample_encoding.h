@@ -10,11 +10,20 @@ namespace sorvanta::host {
 
 enum class SampleEncoding { Pcm8, Pcm16, Pcm24, Pcm32, Float, Double };
 
+// Every encoding, narrowest first.
+inline constexpr SampleEncoding kSampleEncodings[] = {SampleEncoding::Pcm8,  SampleEncoding::Pcm16,
+                                                      SampleEncoding::Pcm24, SampleEncoding::Pcm32,
+                                                      SampleEncoding::Float, SampleEncoding::Double};
+
 // "pcm16" and the like; nullopt for an unknown name.
 std::optional<SampleEncoding> ParseSampleEncoding(const std::string& name);
 
 // The accepted names, for messages and --help: "pcm8, pcm16, ...".
 std::string SampleEncodingNames();
+
+// The name --encoding chooses `subtype` by ("pcm16"); nullopt for the
+// encodings it has no name for (codecs).
+std::optional<std::string> EncodingNameOf(int subtype);
 
 // The libsndfile subtypes (SF_FORMAT_PCM_16 ...) that store `encoding`, in
 // order of preference: 8-bit PCM is signed in some containers and unsigned

@@ -154,6 +154,12 @@ SoundWriter::SoundWriter(int fd, const std::string& path, const SoundFormat& for
     io_ = std::make_unique<BufferedFile>(fd);
     file_.reset(sf_open_virtual(&BufferedFile::Hooks(), SFM_WRITE, &info, io_.get()));
     if (!file_) throw HostError(path, "cannot write: " + SndfileMessage(sf_strerror(nullptr)));
+    if (format.compression) {
+        double level = *format.compression;
+        if (sf_command(file_.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) != SF_TRUE) {
+            throw HostError(path, "cannot set the compression level " + std::to_string(level));
+        }
+    }
 
     type_ = TypeFor(format.format);
     if (type_ == SampleType::Short || type_ == SampleType::Int) {

@@ -28,6 +28,9 @@ struct SoundFormat {
     int format = 0;
     int channels = 0;
     int sampleRate = 0;
+    // For writing FLAC, Vorbis, Opus and MP3: libsndfile's compression
+    // level, 0 (least compressed, best quality) to 1; unset: its default.
+    std::optional<double> compression;
 };
 
 // A file's text tags: libsndfile's SF_STR_* kind and the text.

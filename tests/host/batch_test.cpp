@@ -57,6 +57,11 @@ TEST(Batch, ProcessesEveryFileReportsEachFailureAndExitsNonZero)
     const HostResult allGood = RunHost({"process", "-q", "-o", dir.File("out2"), dir.File("a.wav"), dir.File("c.wav")});
     EXPECT_EQ(allGood.exitCode, 0);
     EXPECT_EQ(allGood.err, "");
+    // Quiet, a failure is its own line and the exit status; no summary.
+    const HostResult oneBad =
+        RunHost({"process", "-q", "-o", dir.File("out3"), dir.File("a.wav"), dir.File("missing.wav")});
+    EXPECT_EQ(oneBad.exitCode, 1);
+    EXPECT_EQ(oneBad.err, "sorvanta: " + dir.File("missing.wav") + ": No such file or directory\n");
 }
 
 TEST(Batch, RefusesToWriteTwoInputsToOneFileOrOverAnotherInput)

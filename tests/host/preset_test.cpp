@@ -483,7 +483,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"save_to_an_unknown_kind_of_file", {}, {"preset", "--save-preset", "DIR/out.json"}, 1,
                    {"DIR/out.json: ", ".ini or .xml"}},
         BrokenCase{"save_with_process", {}, Processing({"--save-preset", "DIR/out.xml"}), 2,
-                   {"--save-preset", "preset command"}},
+                   {"--save-preset", "does nothing with 'process'", "'preset'"}},
         BrokenCase{"save_into_a_missing_directory", {},
                    {"preset", "--save-preset", "DIR/missing/out.xml"}, 1, {"DIR/missing/out.xml: "}}),
     [](const auto& info) { return std::string(info.param.name); });
