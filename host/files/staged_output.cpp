@@ -8,11 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "host/host_error.h"
 #include "host/files/interrupt_cleanup.h"
 #include "host/files/temporary_file.h"
+#include "host/files/temporary_name.h"
 
 namespace sorvanta::host {
 namespace {
@@ -71,15 +71,6 @@ std::string FollowLinks(const std::string& path, const std::string& name)
         current = link.rfind('/', 0) == 0 ? link : DirectoryOf(current) + "/" + link;
     }
     throw HostError(name, std::strerror(ELOOP));
-}
-
-std::string RandomSuffix()
-{
-    static std::mt19937 random{std::random_device{}()};
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
-    return suffix;
 }
 
 } // namespace
@@ -217,13 +208,11 @@ void StagedOutput::LinkInPlace()
     // name and takes OUT's place, with the interrupting signals held back
     // so that the name cannot outlive the run.
     const SignalBlock block;
-    const std::string directory = DirectoryOf(path_);
-    std::string temporary;
-    for (int attempt = 0;; ++attempt) {
-        temporary = directory + "/.sorvanta-" + RandomSuffix();
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-        if (errno != EEXIST || attempt == 100) throw HostError(name_, Failure("cannot create"));
-    }
+    const auto linked = CreateUnderFreshName(DirectoryOf(path_), ".sorvanta-", [&self](const std::string& name) {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+    if (!linked) throw HostError(name_, Failure("cannot create"));
+    const std::string& temporary = *linked;
     try {
         PutInPlace(temporary, path_, existing_.has_value(), name_);
     } catch (...) {

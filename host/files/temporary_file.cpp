@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/files/temporary_name.h"
+
 namespace sorvanta::host {
 
 UniqueFd OpenUnnamedFile(const std::string& directory)
@@ -36,9 +38,12 @@ UniqueFd CreateUnnamedFile(const std::string& directory)
 
 UniqueFd CreateNamedTemporary(const std::string& directory, std::string& name)
 {
-    std::string pattern = (directory.empty() ? std::string(".") : directory) + "/.sorvanta-XXXXXX";
-    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (fd.Valid()) name = pattern;
+    UniqueFd fd;
+    const auto created = CreateUnderFreshName(directory, ".sorvanta-", [&fd](const std::string& candidate) {
+        fd = UniqueFd(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        return fd.Valid();
+    });
+    if (created) name = *created;
     return fd;
 }
 

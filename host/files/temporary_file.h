@@ -22,7 +22,7 @@ bool LacksUnnamedFiles(int error);
 UniqueFd CreateUnnamedFile(const std::string& directory);
 
 // A new file in `directory` under a short hidden name (".sorvanta-"
-// and six characters), which is stored in `name`; for file systems
+// and eight letters), which is stored in `name`; for file systems
 // without unnamed files. The short name leaves room for any final name
 // the file system accepts. Invalid, with errno set, on failure.
 UniqueFd CreateNamedTemporary(const std::string& directory, std::string& name);

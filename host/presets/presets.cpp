@@ -2,7 +2,10 @@
 
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -10,6 +13,7 @@
 #include "host/host_error.h"
 #include "host/presets/ini_text.h"
 #include "host/files/temporary_file.h"
+#include "host/files/temporary_name.h"
 #include "host/files/text_file.h"
 #include "host/presets/xml_tree_file.h"
 #include "nodes/node_tree.h"
@@ -116,9 +120,12 @@ class ScratchDirectory {
 public:
     ScratchDirectory()
     {
-        std::string pattern = TemporaryDirectory() + "/sorvanta-preset-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw HostError(pattern, "cannot create a scratch directory");
-        path_ = pattern;
+        const auto created = CreateUnderFreshName(TemporaryDirectory(), "sorvanta-preset-",
+                                                  [](const std::string& name) { return ::mkdir(name.c_str(), 0700) == 0; });
+        if (!created) {
+            throw HostError(TemporaryDirectory(), std::string("cannot create a scratch directory: ") + std::strerror(errno));
+        }
+        path_ = *created;
     }
     ~ScratchDirectory()
     {
