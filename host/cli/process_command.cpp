@@ -121,7 +121,7 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     // Declared in this order so that an error closes the writer before the
     // staged file is removed.
     StagedOutput staged(outputPath);
-    SoundWriter writer(staged.Descriptor(), staged.Name(), output);
+    SoundWriter writer(staged.Descriptor(), staged.WritingName(), output);
     writer.SetTags(reader.Tags());
     const auto progress = showProgress ? MaybeProgressLine(options.quiet, reader) : nullptr;
     const StreamResult streamed = RunEffect(

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/host_error.h"
+#include "host/files/file_size_limit.h"
 #include "host/files/sample_encoding.h"
 #include "host/files/sndfile_reports.h"
 #include "host/files/temporary_file.h"
@@ -71,11 +72,19 @@ SoundReader::SoundReader(const std::string& path) : path_(path == "-" ? "standar
     // Some formats (FLAC among them) cannot be read without seeking: a
     // pipe is first copied whole into a file that can.
     if (::lseek(fd_.Get(), 0, SEEK_CUR) < 0) {
+        ReportFileSizeLimitAsError();
         UniqueFd spool = CreateUnnamedFile(TemporaryDirectory());
         if (!spool.Valid()) {
-            throw HostError(TemporaryDirectory(), std::string("cannot create a temporary file: ") + std::strerror(errno));
+            throw HostError(TemporaryDirectoryLabel(),
+                            std::string("cannot create a temporary file: ") + std::strerror(errno));
         }
-        if (!CopyToEnd(fd_.Get(), spool.Get())) throw HostError(path_, std::string("read error: ") + std::strerror(errno));
+        switch (CopyToEnd(fd_.Get(), spool.Get())) {
+        case CopyEnd::Complete: break;
+        case CopyEnd::ReadFailed: throw HostError(path_, std::string("read error: ") + std::strerror(errno));
+        case CopyEnd::WriteFailed:
+            throw HostError(TemporaryDirectoryLabel(),
+                            "cannot hold the copy of " + path_ + ": " + WriteFailureReason(errno));
+        }
         fd_ = std::move(spool);
     }
     io_ = std::make_unique<BufferedFile>(fd_.Get());
@@ -192,7 +201,7 @@ void SoundWriter::Write(const double* interleaved, std::size_t frames)
 
 void SoundWriter::CheckWritten(sf_count_t written, std::size_t frames)
 {
-    if (io_->Error() != 0) throw HostError(path_, std::string("write failed: ") + std::strerror(io_->Error()));
+    if (io_->Error() != 0) throw HostError(path_, "write failed: " + WriteFailureReason(io_->Error()));
     if (written != static_cast<sf_count_t>(frames)) {
         throw HostError(path_, "write failed: " + SndfileMessage(sf_strerror(file_.get())));
     }
@@ -202,7 +211,7 @@ void SoundWriter::Close()
 {
     if (!file_) return;
     const int error = sf_close(file_.release());
-    if (io_->Error() != 0 || !io_->Flush()) throw HostError(path_, std::string("write failed: ") + std::strerror(io_->Error()));
+    if (io_->Error() != 0 || !io_->Flush()) throw HostError(path_, "write failed: " + WriteFailureReason(io_->Error()));
     if (error != SF_ERR_NO_ERROR) throw HostError(path_, "write failed: " + SndfileMessage(sf_error_number(error)));
 }
 

@@ -1,7 +1,6 @@
 #include "host/files/staged_output.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "host/host_error.h"
+#include "host/files/file_size_limit.h"
 #include "host/files/interrupt_cleanup.h"
 #include "host/files/temporary_file.h"
 #include "host/files/temporary_name.h"
@@ -77,9 +77,7 @@ std::string FollowLinks(const std::string& path, const std::string& name)
 
 StagedOutput::StagedOutput(const std::string& target) : name_(target == "-" ? "standard output" : target)
 {
-    // Over a file-size limit a write should fail and be reported, not
-    // kill the run without a word.
-    ::signal(SIGXFSZ, SIG_IGN);
+    ReportFileSizeLimitAsError();
 
     if (target == "-") {
         kind_ = Kind::Stream;
@@ -112,7 +110,8 @@ StagedOutput::StagedOutput(const std::string& target) : name_(target == "-" ? "s
 
     if (kind_ == Kind::Stream) {
         fd_ = CreateUnnamedFile(TemporaryDirectory());
-        if (!fd_.Valid()) throw HostError(TemporaryDirectory(), Failure("cannot create a temporary file"));
+        if (!fd_.Valid()) throw HostError(TemporaryDirectoryLabel(), Failure("cannot create a temporary file"));
+        writingName_ = name_ + ", assembled in " + TemporaryDirectoryLabel();
     } else if (kind_ == Kind::Replace) {
         StageBeside();
     }
@@ -164,11 +163,12 @@ void StagedOutput::Commit()
 {
     switch (kind_) {
     case Kind::Direct:
-        if (fd_.Close() != 0) throw HostError(name_, Failure("write failed"));
+        if (fd_.Close() != 0) throw HostError(name_, "write failed: " + WriteFailureReason(errno));
         break;
     case Kind::Stream:
-        if (::lseek(fd_.Get(), 0, SEEK_SET) != 0 || !CopyToEnd(fd_.Get(), stream_.Get()) || stream_.Close() != 0) {
-            throw HostError(name_, Failure("write failed"));
+        if (::lseek(fd_.Get(), 0, SEEK_SET) != 0 || CopyToEnd(fd_.Get(), stream_.Get()) != CopyEnd::Complete ||
+            stream_.Close() != 0) {
+            throw HostError(name_, "write failed: " + WriteFailureReason(errno));
         }
         break;
     case Kind::Replace: CommitReplacement(); break;
@@ -186,13 +186,13 @@ void StagedOutput::CommitReplacement()
         if (!owned) ::fchown(fd_.Get(), static_cast<uid_t>(-1), existing_->st_gid);
         mode = existing_->st_mode & (owned ? 07777 : 0777);
     }
-    if (::fchmod(fd_.Get(), mode) != 0) throw HostError(name_, Failure("write failed"));
+    if (::fchmod(fd_.Get(), mode) != 0) throw HostError(name_, "write failed: " + WriteFailureReason(errno));
 
     if (namedTemporary_.empty()) {
         LinkInPlace();
         return;
     }
-    if (fd_.Close() != 0) throw HostError(name_, Failure("write failed"));
+    if (fd_.Close() != 0) throw HostError(name_, "write failed: " + WriteFailureReason(errno));
     PutInPlace(namedTemporary_, path_, existing_.has_value(), name_);
     DisarmInterruptCleanup(namedTemporary_);
 }

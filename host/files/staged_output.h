@@ -36,6 +36,9 @@ public:
     int Descriptor() const { return fd_.Get(); }
     // OUT for messages: as given, or "standard output".
     const std::string& Name() const { return name_; }
+    // The same for a failure to write the file being built: a stream's
+    // names the directory it is assembled in, which is what ran out.
+    const std::string& WritingName() const { return writingName_.empty() ? name_ : writingName_; }
 
     // Puts the finished file in place. Throws HostError.
     void Commit();
@@ -48,6 +51,7 @@ private:
     void LinkInPlace();
 
     std::string name_;
+    std::string writingName_;
     std::string path_;  // with symbolic links followed
     Kind kind_ = Kind::Replace;
     UniqueFd fd_;

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "host/files/file_size_limit.h"
 #include "host/host_error.h"
 
 namespace sorvanta::host {
@@ -15,7 +15,7 @@ void WholeFileOutput::Finish(const std::string& contents)
     while (done < contents.size()) {
         const ssize_t written = ::write(staged_.Descriptor(), contents.data() + done, contents.size() - done);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw HostError(staged_.Name(), std::string("write failed: ") + std::strerror(errno));
+        if (written <= 0) throw HostError(staged_.WritingName(), "write failed: " + WriteFailureReason(errno));
         done += static_cast<std::size_t>(written);
     }
     staged_.Commit();

@@ -120,10 +120,12 @@ class ScratchDirectory {
 public:
     ScratchDirectory()
     {
-        const auto created = CreateUnderFreshName(TemporaryDirectory(), "sorvanta-preset-",
-                                                  [](const std::string& name) { return ::mkdir(name.c_str(), 0700) == 0; });
+        const auto created =
+            CreateUnderFreshName(TemporaryDirectory(), "sorvanta-preset-",
+                                 [](const std::string& name) { return ::mkdir(name.c_str(), 0700) == 0; });
         if (!created) {
-            throw HostError(TemporaryDirectory(), std::string("cannot create a scratch directory: ") + std::strerror(errno));
+            throw HostError(TemporaryDirectoryLabel(),
+                            std::string("cannot create a scratch directory: ") + std::strerror(errno));
         }
         path_ = *created;
     }
