@@ -1,10 +1,12 @@
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "host/analysis/figure_table.h"
 #include "host/analysis/report.h"
 #include "host/cli/command_support.h"
 #include "host/cli/commands.h"
+#include "host/files/distinct_files.h"
 #include "host/stream/signal_measurement.h"
 #include "host/files/sound_file.h"
 #include "host/files/whole_file_output.h"
@@ -14,6 +16,11 @@ namespace sorvanta::host {
 
 void RunAnalyze(const Options& options)
 {
+    std::vector<RunFile> outputs;
+    if (options.reportPath) outputs.push_back({"--report", *options.reportPath});
+    if (options.plotPath) outputs.push_back({"--plot", *options.plotPath});
+    RequireDistinctFiles({{"FILE", options.input}}, outputs);
+
     std::optional<WholeFileOutput> report, plot;
     if (options.reportPath) report.emplace(*options.reportPath);
     if (options.plotPath) plot.emplace(*options.plotPath);

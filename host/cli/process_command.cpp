@@ -13,6 +13,7 @@
 #include "host/cli/command_support.h"
 #include "host/cli/commands.h"
 #include "host/host_error.h"
+#include "host/files/distinct_files.h"
 #include "host/files/output_format.h"
 #include "host/stream/plugin_binding.h"
 #include "host/presets/presets.h"
@@ -169,9 +170,35 @@ void PrintLines(const std::vector<std::string>& lines)
     for (const auto& line : lines) Print(line + "\n");
 }
 
+// The files every run reads besides its sound files.
+std::vector<RunFile> SettingsInputs(const Options& options, const std::string& pluginPath)
+{
+    std::vector<RunFile> inputs{{"the plug-in", pluginPath}};
+    if (options.presetFile) inputs.push_back({"--preset", *options.presetFile});
+    return inputs;
+}
+
+// The files besides OUT that a run writes, each staged before the work.
+std::vector<RunFile> ExtraOutputs(const Options& options)
+{
+    std::vector<RunFile> outputs;
+    if (options.reportPath) outputs.push_back({"--report", *options.reportPath});
+    if (options.plotPath) outputs.push_back({"--plot", *options.plotPath});
+    return outputs;
+}
+
 int RunSingle(const Options& options)
 {
-    const Plugin plugin(PluginPath(options.pluginPath));
+    const std::string pluginPath = PluginPath(options.pluginPath);
+    std::vector<RunFile> inputs{{"IN", options.input}};
+    std::vector<RunFile> outputs{{"OUT", options.output}};
+    for (auto& input : SettingsInputs(options, pluginPath)) inputs.push_back(std::move(input));
+    for (auto& output : ExtraOutputs(options)) outputs.push_back(std::move(output));
+    // OUT may be IN itself: it is put in place only once complete.
+    RequireDistinctFiles(inputs, outputs,
+                         [](std::size_t output, std::size_t input) { return output == 0 && input == 0; });
+
+    const Plugin plugin(pluginPath);
     // Staged first, so that a report or picture that cannot be written
     // stops the run before the work.
     std::optional<WholeFileOutput> report, plot;
@@ -200,11 +227,25 @@ int RunBatch(const Options& options)
     std::vector<std::string> outputs;
     for (const auto& input : options.inputs) outputs.push_back(BatchOutputPath(input, directory, options.suffix));
     CheckBatchTargets(options.inputs, outputs);
+    const std::string pluginPath = PluginPath(options.pluginPath);
+    {
+        std::vector<RunFile> inputs, written;
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            inputs.push_back({"IN", options.inputs[i]});
+            written.push_back({"OUT", outputs[i]});
+        }
+        for (auto& input : SettingsInputs(options, pluginPath)) inputs.push_back(std::move(input));
+        for (auto& output : ExtraOutputs(options)) written.push_back(std::move(output));
+        const std::size_t files = outputs.size();
+        RequireDistinctFiles(inputs, written, [files](std::size_t output, std::size_t input) {
+            return output < files && output == input;
+        });
+    }
 
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) throw HostError(directory, "cannot create: " + error.message());
-    const Plugin plugin(PluginPath(options.pluginPath));
+    const Plugin plugin(pluginPath);
     std::optional<WholeFileOutput> report;
     if (options.reportPath) report.emplace(*options.reportPath);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/host_error.h"
+#include "host/files/file_identity.h"
 #include "host/files/file_size_limit.h"
 #include "host/files/interrupt_cleanup.h"
 #include "host/files/temporary_file.h"
@@ -17,20 +18,11 @@
 namespace sorvanta::host {
 namespace {
 
-constexpr int kMaximumLinkDepth = 40;  // as the system's own path lookup
-
 mode_t NewFileMode()
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
-}
-
-std::string DirectoryOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -55,22 +47,12 @@ void PutInPlace(const std::string& temporary, const std::string& target, bool ta
     if (::rename(temporary.c_str(), target.c_str()) != 0) throw HostError(name, Failure("cannot create"));
 }
 
-// Follows symbolic links to the file they name, which need not exist yet
-// (writing through a dangling link creates its target, as the shell's >
-// does).
-std::string FollowLinks(const std::string& path, const std::string& name)
+// FollowLinks(), or HostError naming `name`.
+std::string FollowedLinks(const std::string& path, const std::string& name)
 {
-    std::string current = path;
-    for (int depth = 0; depth < kMaximumLinkDepth; ++depth) {
-        struct stat status {};
-        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
-        std::string link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
-        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
-        if (length < 0) throw HostError(name, std::strerror(errno));
-        link.resize(static_cast<std::size_t>(length));
-        current = link.rfind('/', 0) == 0 ? link : DirectoryOf(current) + "/" + link;
-    }
-    throw HostError(name, std::strerror(ELOOP));
+    const auto target = FollowLinks(path);
+    if (!target) throw HostError(name, std::strerror(errno));
+    return *target;
 }
 
 } // namespace
@@ -90,7 +72,7 @@ StagedOutput::StagedOutput(const std::string& target) : name_(target == "-" ? "s
         // cannot; a regular file has to be found by name to be replaced.
         struct stat status {};
         const bool exists = ::stat(target.c_str(), &status) == 0;
-        path_ = exists && !S_ISREG(status.st_mode) ? target : FollowLinks(target, name_);
+        path_ = exists && !S_ISREG(status.st_mode) ? target : FollowedLinks(target, name_);
         if (::stat(path_.c_str(), &status) == 0) {
             if (S_ISDIR(status.st_mode)) throw HostError(name_, std::strerror(EISDIR));
             if (S_ISREG(status.st_mode)) {

@@ -1,0 +1,150 @@
+// The files one run names: no two of its outputs may be one file, and no
+// output may be one of its inputs (but OUT may be IN itself), however the
+// names are spelt. A refused run says which two in one line, exits 2 and
+// leaves the directory exactly as it was.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host_process.h"
+#include "sound_files.h"
+
+namespace sorvanta::test {
+namespace {
+
+constexpr int kPcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+
+void WriteStereo(const std::string& path) { WriteSound(path, Sound{kPcm16, 2, 44100, Noise(kPcm16, 2 * 2000, 5)}); }
+
+struct SameFileCase {
+    const char* name;
+    // Makes the files of the case in `dir` (in.wav is there already) and
+    // returns the arguments.
+    std::function<std::vector<std::string>(const ScratchDirectory& dir)> setUp;
+    std::vector<std::string> mentions;
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* os) { *os << c.name; }
+
+class SameFile : public ::testing::TestWithParam<SameFileCase> {};
+
+TEST_P(SameFile, IsRefusedBeforeAnyWork)
+{
+    const SameFileCase& c = GetParam();
+    ScratchDirectory dir;
+    WriteStereo(dir.File("in.wav"));
+    WriteFile(dir.File("out.wav"), "the previous result");
+    const std::vector<std::string> arguments = c.setUp(dir);
+    const auto before = dir.Snapshot();
+
+    const HostResult run = RunHost(arguments);
+
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    for (const std::string& mention : c.mentions) {
+        EXPECT_NE(run.err.find(mention), std::string::npos) << "no '" << mention << "' in: " << run.err;
+    }
+    EXPECT_EQ(dir.Snapshot(), before);
+}
+
+std::vector<std::string> Process(const ScratchDirectory& dir, std::vector<std::string> options,
+                                 const std::string& out = "out.wav")
+{
+    options.insert(options.begin(), "process");
+    options.push_back(dir.File("in.wav"));
+    options.push_back(out == "-" ? out : dir.File(out));
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, SameFile,
+    ::testing::Values(
+        SameFileCase{"report_over_the_input",
+                     [](const auto& dir) { return Process(dir, {"--report", dir.File("in.wav")}); },
+                     {"--report '", "in.wav' would be written over IN '"}},
+        SameFileCase{"plot_over_the_input_by_another_spelling",
+                     [](const auto& dir) {
+                         mkdir(dir.File("sub").c_str(), 0755);
+                         return Process(dir, {"--plot", dir.File("sub/../in.wav")});
+                     },
+                     {"--plot '", "would be written over IN '"}},
+        SameFileCase{"report_over_a_hard_link_of_the_input",
+                     [](const auto& dir) {
+                         EXPECT_EQ(link(dir.File("in.wav").c_str(), dir.File("alias.json").c_str()), 0);
+                         return Process(dir, {"--report", dir.File("alias.json")});
+                     },
+                     {"would be written over IN '"}},
+        SameFileCase{"plot_through_a_symbolic_link_to_the_input",
+                     [](const auto& dir) {
+                         EXPECT_EQ(symlink("in.wav", dir.File("link.png").c_str()), 0);
+                         return Process(dir, {"--plot", dir.File("link.png")});
+                     },
+                     {"would be written over IN '"}},
+        SameFileCase{"report_over_the_preset",
+                     [](const auto& dir) {
+                         WriteFile(dir.File("p.xml"), "<Preset><Delay Value=\"3\"/></Preset>");
+                         return Process(dir, {"--preset", dir.File("p.xml"), "--report", dir.File("p.xml")});
+                     },
+                     {"would be written over --preset '"}},
+        SameFileCase{"analyze_report_over_its_file",
+                     [](const auto& dir) {
+                         return std::vector<std::string>{"analyze", "--report", dir.File("in.wav"), dir.File("in.wav")};
+                     },
+                     {"would be written over FILE '"}},
+        SameFileCase{"report_over_out",
+                     [](const auto& dir) { return Process(dir, {"--report", dir.File("out.wav")}); },
+                     {"OUT '", "' and --report '", "' are the same file"}},
+        SameFileCase{"report_and_plot_into_one_new_file",
+                     [](const auto& dir) {
+                         return Process(dir, {"--report", dir.File("r.json"), "--plot", dir.File("r.json")});
+                     },
+                     {"--report '", "' and --plot '", "' are the same file"}},
+        SameFileCase{"report_and_plot_through_a_dangling_link_and_its_target",
+                     [](const auto& dir) {
+                         EXPECT_EQ(symlink("target.json", dir.File("link.json").c_str()), 0);
+                         return Process(dir, {"--report", dir.File("link.json"), "--plot", dir.File("target.json")});
+                     },
+                     {"are the same file"}},
+        SameFileCase{"analyze_report_and_plot_into_one_file",
+                     [](const auto& dir) {
+                         return std::vector<std::string>{"analyze", "--report", dir.File("r"), "--plot", dir.File("r"),
+                                                         dir.File("in.wav")};
+                     },
+                     {"are the same file"}},
+        SameFileCase{"plot_and_out_both_on_standard_output",
+                     [](const auto& dir) { return Process(dir, {"--plot", "-"}, "-"); },
+                     {"OUT and --plot would both go to standard output"}},
+        SameFileCase{"report_on_standard_output_by_another_name",
+                     [](const auto& dir) { return Process(dir, {"--report", "/dev/stdout"}, "-"); },
+                     {"OUT (standard output) and --report '/dev/stdout' are the same file"}},
+        SameFileCase{"batch_report_over_one_of_the_outputs",
+                     [](const auto& dir) {
+                         return std::vector<std::string>{"process",          "-o", dir.File("wide"), "--report",
+                                                         dir.File("wide/in.wav"), dir.File("in.wav")};
+                     },
+                     {"OUT '", "' and --report '", "' are the same file"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What stays allowed: OUT over IN itself, and any number of outputs
+// thrown away into the null device.
+TEST(SameFile, OutputMayBeTheInputAndTheNullDeviceTakesAnyNumber)
+{
+    ScratchDirectory dir;
+    WriteStereo(dir.File("in.wav"));
+    const HostResult overInput = RunHost({"-q", "process", dir.File("in.wav"), dir.File("in.wav")});
+    EXPECT_EQ(overInput.exitCode, 0) << overInput.err;
+    const HostResult discarded =
+        RunHost({"-q", "process", "--report", "/dev/null", "--plot", "/dev/null", dir.File("in.wav"), "/dev/null"});
+    EXPECT_EQ(discarded.exitCode, 0) << discarded.err;
+    EXPECT_EQ(dir.Snapshot().size(), 1u);
+}
+
+} // namespace
+} // namespace sorvanta::test
