@@ -236,10 +236,7 @@ int RunBatch(const Options& options)
         }
         for (auto& input : SettingsInputs(options, pluginPath)) inputs.push_back(std::move(input));
         for (auto& output : ExtraOutputs(options)) written.push_back(std::move(output));
-        const std::size_t files = outputs.size();
-        RequireDistinctFiles(inputs, written, [files](std::size_t output, std::size_t input) {
-            return output < files && output == input;
-        });
+        RequireDistinctFiles(inputs, written);
     }
 
     std::error_code error;
