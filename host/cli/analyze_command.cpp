@@ -35,13 +35,14 @@ void RunAnalyze(const Options& options)
     const auto measured = Measured(options.input, reader.Format().format, *measurement);
     std::printf("%s: %s, %s", options.input.c_str(), measured.format.c_str(),
                 analysis::DescribeFigures(measured.figures).c_str());
-    if (plot) plot->Finish(RenderPicture({{BaseName(options.input), measurement.get()}}));
+    if (plot) plot->Write(RenderPicture({{BaseName(options.input), measurement.get()}}));
     if (report) {
         analysis::ReportEntry entry;
         entry.input = options.input;
         entry.measuredInput = measured;
-        report->Finish(analysis::RenderReport({entry}, SORVANTA_VERSION));
+        report->Write(analysis::RenderReport({entry}, SORVANTA_VERSION));
     }
+    CommitTogether({plot ? &plot->Staged() : nullptr, report ? &report->Staged() : nullptr});
 }
 
 } // namespace sorvanta::host

@@ -44,6 +44,8 @@ struct ProcessedFile {
     std::vector<std::string> warnings;
     std::string digest;                 // the same in one line, for a batch
     std::unique_ptr<SignalMeasurement> input, output;
+    // OUT, complete but not yet in its place.
+    std::unique_ptr<StagedOutput> staged;
 };
 
 // Dither only helps where bits are lost.
@@ -83,7 +85,8 @@ Measuring MeasuringFor(const Options& options, bool picture)
     return {shown || picture, (options.loudness && !options.quiet) || reported, picture};
 }
 
-// Widens one file, measuring it as `measuring` says. Throws HostError.
+// Widens one file, measuring it as `measuring` says, into OUT staged in
+// the result; the caller puts it in place. Throws HostError.
 ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const std::string& inputPath,
                           const std::string& outputPath, bool showProgress, const Measuring& measuring)
 {
@@ -119,9 +122,8 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         stream.output = result.output->Tap();
     }
 
-    // Declared in this order so that an error closes the writer before the
-    // staged file is removed.
-    StagedOutput staged(outputPath);
+    result.staged = std::make_unique<StagedOutput>(outputPath);
+    StagedOutput& staged = *result.staged;
     SoundWriter writer(staged.Descriptor(), staged.WritingName(), output);
     writer.SetTags(reader.Tags());
     const auto progress = showProgress ? MaybeProgressLine(options.quiet, reader) : nullptr;
@@ -133,7 +135,6 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         stream);
     if (progress) progress->Clear();
     writer.Close();
-    staged.Commit();
 
     result.wrote = WroteLine(staged.Name(), output, streamed.frames);
     if (reader.Truncated()) {
@@ -207,17 +208,20 @@ int RunSingle(const Options& options)
 
     ProcessedFile file = ProcessFile(options, plugin, options.input, options.output, true,
                                      MeasuringFor(options, options.plotPath.has_value()));
+    // Every output is written in full before any takes its place, so that
+    // a picture or report that fails leaves an existing OUT as it was.
+    if (plot) {
+        plot->Write(RenderPicture({{"input: " + BaseName(options.input), file.input.get()},
+                                   {"output: " + BaseName(options.output), file.output.get()}}));
+    }
+    if (report) report->Write(analysis::RenderReport({file.entry}, SORVANTA_VERSION));
+    CommitTogether({file.staged.get(), plot ? &plot->Staged() : nullptr, report ? &report->Staged() : nullptr});
 
     if (!options.quiet) {
         PrintLines(file.notices);
         Print(file.wrote + "\n" + file.summary);
         PrintLines(file.warnings);
     }
-    if (plot) {
-        plot->Finish(RenderPicture({{"input: " + BaseName(options.input), file.input.get()},
-                                    {"output: " + BaseName(options.output), file.output.get()}}));
-    }
-    if (report) report->Finish(analysis::RenderReport({file.entry}, SORVANTA_VERSION));
     return 0;
 }
 
@@ -254,6 +258,8 @@ int RunBatch(const Options& options)
         [&](std::size_t i) {
             ProcessedFile file =
                 ProcessFile(options, plugin, options.inputs[i], outputs[i], false, MeasuringFor(options, false));
+            file.staged->Commit();
+            file.staged.reset();
             const std::lock_guard<std::mutex> lock(printing);
             if (!options.quiet) {
                 PrintLines(file.notices);

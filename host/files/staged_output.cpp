@@ -203,4 +203,13 @@ void StagedOutput::LinkInPlace()
     }
 }
 
+void CommitTogether(const std::vector<StagedOutput*>& outputs)
+{
+    for (const auto kind : {StagedOutput::Kind::Direct, StagedOutput::Kind::Stream, StagedOutput::Kind::Replace}) {
+        for (StagedOutput* output : outputs) {
+            if (output != nullptr && output->GetKind() == kind) output->Commit();
+        }
+    }
+}
+
 } // namespace sorvanta::host

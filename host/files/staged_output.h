@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/files/unique_fd.h"
 
@@ -43,9 +44,12 @@ public:
     // Puts the finished file in place. Throws HostError.
     void Commit();
 
-private:
+    // Direct: written as it goes; Stream: sent whole by Commit(), which can
+    // fail half-way and cannot be taken back; Replace: renamed into place.
     enum class Kind { Replace, Direct, Stream };
+    Kind GetKind() const { return kind_; }
 
+private:
     void StageBeside();
     void CommitReplacement();
     void LinkInPlace();
@@ -60,5 +64,11 @@ private:
     std::optional<struct stat> existing_;
     bool committed_ = false;
 };
+
+// Puts the finished outputs of one run in place, once every one of them
+// has been written in full: devices first, then streams, then the files
+// that are renamed into place, so that a stream that fails half-way
+// leaves every file as it was. Throws HostError at the first failure.
+void CommitTogether(const std::vector<StagedOutput*>& outputs);
 
 } // namespace sorvanta::host

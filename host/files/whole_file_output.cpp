@@ -9,7 +9,7 @@
 
 namespace sorvanta::host {
 
-void WholeFileOutput::Finish(const std::string& contents)
+void WholeFileOutput::Write(const std::string& contents)
 {
     std::size_t done = 0;
     while (done < contents.size()) {
@@ -18,7 +18,6 @@ void WholeFileOutput::Finish(const std::string& contents)
         if (written <= 0) throw HostError(staged_.WritingName(), "write failed: " + WriteFailureReason(errno));
         done += static_cast<std::size_t>(written);
     }
-    staged_.Commit();
 }
 
 } // namespace sorvanta::host

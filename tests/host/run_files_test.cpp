@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,68 @@ INSTANTIATE_TEST_SUITE_P(
                                                          dir.File("wide/in.wav"), dir.File("in.wav")};
                      },
                      {"OUT '", "' and --report '", "' are the same file"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FailingOutputCase {
+    const char* name;
+    // Arguments; "DIR/" stands for the scratch directory, which holds
+    // in.wav and, from an earlier run, out.wav and r.json.
+    std::vector<std::string> arguments;
+    std::string mention;
+    std::optional<rlim_t> fileSizeLimit = {};
+};
+
+void PrintTo(const FailingOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class FailingOutput : public ::testing::TestWithParam<FailingOutputCase> {};
+
+// One output that cannot be written keeps every other output of the run
+// from taking its place: the earlier results all stay as they were.
+TEST_P(FailingOutput, LeavesEveryOtherOutputAsItWas)
+{
+    const FailingOutputCase& c = GetParam();
+    ScratchDirectory dir;
+    WriteStereo(dir.File("in.wav"));
+    WriteFile(dir.File("out.wav"), "the previous result");
+    WriteFile(dir.File("r.json"), "the previous report");
+    const auto before = dir.Snapshot();
+    std::vector<std::string> arguments{"--quiet"};
+    for (std::string argument : c.arguments) {
+        if (argument.rfind("DIR/", 0) == 0) argument = dir.File(argument.substr(4));
+        arguments.push_back(argument);
+    }
+    ChildSetup child;
+    child.fileSizeLimit = c.fileSizeLimit;
+
+    const HostResult run = RunHost(arguments, {}, child);
+
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_NE(run.err.find(c.mention), std::string::npos) << run.err;
+    EXPECT_EQ(dir.Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Run, FailingOutput,
+    ::testing::Values(
+        FailingOutputCase{"report_onto_a_full_device",
+                          {"process", "--report", "/dev/full", "DIR/in.wav", "DIR/out.wav"},
+                          "/dev/full: write failed: No space left on device"},
+        FailingOutputCase{"plot_onto_a_full_device",
+                          {"process", "--report", "DIR/r.json", "--plot", "/dev/full", "DIR/in.wav", "DIR/out.wav"},
+                          "/dev/full: write failed"},
+        // The picture (tens of kilobytes of noise) passes the limit where
+        // OUT (8 kB) and the report do not.
+        FailingOutputCase{"plot_beyond_the_file_size_limit",
+                          {"process", "--report", "DIR/r.json", "--plot", "DIR/p.png", "DIR/in.wav", "DIR/out.wav"},
+                          "p.png: write failed: File too large",
+                          32 * 1024},
+        FailingOutputCase{"out_onto_a_full_device",
+                          {"process", "--report", "DIR/r.json", "DIR/in.wav", "/dev/full"},
+                          "/dev/full: write failed"},
+        FailingOutputCase{"analyze_plot_onto_a_full_device",
+                          {"analyze", "--report", "DIR/r.json", "--plot", "/dev/full", "DIR/in.wav"},
+                          "/dev/full: write failed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What stays allowed: OUT over IN itself, and any number of outputs
