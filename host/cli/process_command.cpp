@@ -99,7 +99,8 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     const SoundFormat input = reader.Format();
     const bool widenMono = input.channels == 1 && options.stereo;
     const int streamChannels = widenMono ? 2 : input.channels;
-    const SoundFormat output = ChooseOutputFormat(input, streamChannels, outputPath, options.encoding);
+    const SoundFormat output =
+        FitLength(ChooseOutputFormat(input, streamChannels, outputPath, options.encoding), reader.Frames(), outputPath);
     const auto effect = CreateEffect(plugin, options, [&](const std::string& note) {
         result.notices.push_back("sorvanta: " + note);
     });
@@ -135,8 +136,9 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         stream);
     if (progress) progress->Clear();
     writer.Close();
+    const int written = writer.WrittenFormat();
 
-    result.wrote = WroteLine(staged.Name(), output, streamed.frames);
+    result.wrote = WroteLine(staged.Name(), {written, output.channels, output.sampleRate}, streamed.frames);
     if (reader.Truncated()) {
         result.warnings.push_back("sorvanta: " + reader.Path() +
                                   ": warning: the input is truncated (its header promises more audio than the file "
@@ -159,7 +161,7 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         result.summary = analysis::CompareFigures(in, out);
         result.digest = Digest(in, out);
         result.entry.measuredInput = Measured(inputPath, input.format, *result.input);
-        result.entry.measuredOutput = Measured(outputPath, output.format, *result.output);
+        result.entry.measuredOutput = Measured(outputPath, written, *result.output);
     }
     return result;
 }

@@ -163,6 +163,9 @@ SoundWriter::SoundWriter(int fd, const std::string& path, const SoundFormat& for
     io_ = std::make_unique<BufferedFile>(fd);
     file_.reset(sf_open_virtual(&BufferedFile::Hooks(), SFM_WRITE, &info, io_.get()));
     if (!file_) throw HostError(path, "cannot write: " + SndfileMessage(sf_strerror(nullptr)));
+    writtenFormat_ = format.format;
+    wavWhenSmall_ = format.wavWhenSmall;
+    if (wavWhenSmall_) sf_command(file_.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 
     type_ = TypeFor(format.format);
     if (type_ == SampleType::Short || type_ == SampleType::Int) {
@@ -213,6 +216,10 @@ void SoundWriter::Close()
     const int error = sf_close(file_.release());
     if (io_->Error() != 0 || !io_->Flush()) throw HostError(path_, "write failed: " + WriteFailureReason(io_->Error()));
     if (error != SF_ERR_NO_ERROR) throw HostError(path_, "write failed: " + SndfileMessage(sf_error_number(error)));
+    // libsndfile writes RIFF in place of RF64 below 2^32 - 1 bytes in all.
+    if (wavWhenSmall_ && io_->Length() < static_cast<sf_count_t>(0xFFFFFFFF)) {
+        writtenFormat_ = (writtenFormat_ & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_WAV;
+    }
 }
 
 } // namespace sorvanta::host

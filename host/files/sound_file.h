@@ -28,6 +28,9 @@ struct SoundFormat {
     int format = 0;
     int channels = 0;
     int sampleRate = 0;
+    // RF64 chosen for a WAV that may outgrow the 32-bit sizes of a RIFF
+    // header: written as plain WAV after all when it turns out to fit.
+    bool wavWhenSmall = false;
 };
 
 // A file's text tags: libsndfile's SF_STR_* kind and the text.
@@ -108,9 +111,14 @@ public:
     // Completes the file (some containers write their header last).
     // Throws HostError.
     void Close();
+    // The container and subtype the file has, once closed: WAV for an
+    // RF64 that stayed small enough (SoundFormat::wavWhenSmall).
+    int WrittenFormat() const { return writtenFormat_; }
 
 private:
     std::string path_;
+    int writtenFormat_ = 0;
+    bool wavWhenSmall_ = false;
     std::unique_ptr<BufferedFile> io_;
     SndfileHandle file_;
     SampleType type_ = SampleType::Double;
