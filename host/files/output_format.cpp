@@ -173,7 +173,10 @@ SoundFormat ChooseOutputFormat(const SoundFormat& input, int channels, const std
         if (const ExtensionRule* rule = FindRule(LowerExtension(outputPath)); rule && rule->preferredSubtype != 0) {
             candidates.push_back(rule->preferredSubtype);
         }
-        candidates.push_back(input.format & SF_FORMAT_SUBMASK);
+        // A codec stays within its own container: libsndfile lets WAV
+        // claim MP3 data, for instance, but cannot write it.
+        const int inputSubtype = input.format & SF_FORMAT_SUBMASK;
+        if (container == inputContainer || SampleBits(inputSubtype)) candidates.push_back(inputSubtype);
         // A lossless container keeps as much of IN as it can; after those,
         // whatever the container offers first (e.g. Vorbis in Ogg).
         for (int subtype : {SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_FLOAT}) candidates.push_back(subtype);
