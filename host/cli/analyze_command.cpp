@@ -31,6 +31,7 @@ void RunAnalyze(const Options& options)
         if (progress) progress->Update(done);
     });
     if (progress) progress->Clear();
+    if (reader.Truncated() && !options.quiet) std::fprintf(stderr, "%s\n", TruncationWarning(reader).c_str());
 
     const auto measured = Measured(options.input, reader.Format().format, *measurement);
     std::printf("%s: %s, %s", options.input.c_str(), measured.format.c_str(),

@@ -139,11 +139,7 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     const int written = writer.WrittenFormat();
 
     result.wrote = WroteLine(staged.Name(), {written, output.channels, output.sampleRate}, streamed.frames);
-    if (reader.Truncated()) {
-        result.warnings.push_back("sorvanta: " + reader.Path() +
-                                  ": warning: the input is truncated (its header promises more audio than the file "
-                                  "holds); processed what is there");
-    }
+    if (reader.Truncated()) result.warnings.push_back(TruncationWarning(reader));
     if (streamed.nonFiniteSamples > 0) {
         result.warnings.push_back("sorvanta: " + staged.Name() + ": warning: " +
                                   std::to_string(streamed.nonFiniteSamples) + " non-finite sample" +

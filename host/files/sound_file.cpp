@@ -97,10 +97,27 @@ SoundReader::SoundReader(const std::string& path) : path_(path == "-" ? "standar
     type_ = TypeFor(info_.format);
     if (type_ == SampleType::Short || type_ == SampleType::Int) toUnit_ = 1.0 / TypeFullScale(type_);
 
+    CheckLogForTruncation();
+}
+
+void SoundReader::CheckLogForTruncation()
+{
     std::string log(16384, '\0');
     sf_command(file_.get(), SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
     log.resize(std::strlen(log.c_str()));
-    truncated_ = LogShowsTruncation(log);
+    truncated_ = truncated_ || LogShowsTruncation(log);
+}
+
+bool SoundReader::Truncated() const
+{
+    if (truncated_) return true;
+    const auto promised = Frames();
+    if (!atEnd_ || !promised) return false;
+    // An MP3 without a frame count in its first frame promises an estimate
+    // from its size and bit rate, which the decoded length may miss by a
+    // frame or two of 1152 samples.
+    const std::uint64_t slack = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ? 2 * 1152 : 0;
+    return framesRead_ + slack < *promised;
 }
 
 std::optional<std::uint64_t> SoundReader::Frames() const
@@ -144,9 +161,15 @@ std::size_t SoundReader::ReadFrames(Sample* interleaved, std::size_t frames, Rea
     while (done < frames) {
         const sf_count_t got = read(file_.get(), interleaved + done * static_cast<std::size_t>(info_.channels),
                                     static_cast<sf_count_t>(frames - done));
-        if (got <= 0) break;
+        if (got <= 0) {
+            // Some decoders (Ogg's) log a missing end only on reaching it.
+            if (!atEnd_) CheckLogForTruncation();
+            atEnd_ = true;
+            break;
+        }
         done += static_cast<std::size_t>(got);
     }
+    framesRead_ += done;
     if (io_->Error() != 0) throw HostError(path_, std::string("read error: ") + std::strerror(io_->Error()));
     if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
         throw HostError(path_, "read error: " + SndfileMessage(sf_strerror(file_.get())));

@@ -58,8 +58,10 @@ public:
     SampleType Type() const { return type_; }
     // Unit scale per step of Type().
     double ToUnitScale() const { return toUnit_; }
-    // True when the header promises more audio than the file holds.
-    bool Truncated() const { return truncated_; }
+    // True when the header promises more audio than the file holds; for
+    // formats whose decoder finds that out only as it goes (FLAC, MP3),
+    // once Read() has reached the end.
+    bool Truncated() const;
     // Title, artist, album, comment, date and the others libsndfile knows.
     SoundTags Tags() const;
 
@@ -82,7 +84,10 @@ private:
     SampleType type_ = SampleType::Double;
     double toUnit_ = 1.0;
     bool truncated_ = false;
+    std::uint64_t framesRead_ = 0;
+    bool atEnd_ = false;
 
+    void CheckLogForTruncation();
     template <typename Sample, typename ReadFunction>
     std::size_t ReadFrames(Sample* interleaved, std::size_t frames, ReadFunction read);
 };

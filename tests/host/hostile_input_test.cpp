@@ -321,6 +321,57 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct AnnouncedLength {
+    const char* name;
+    int format;
+    const char* extension;
+};
+
+void PrintTo(const AnnouncedLength& c, std::ostream* os) { *os << c.name; }
+
+class TruncatedInput : public ::testing::TestWithParam<AnnouncedLength> {};
+
+// Every format that announces its length, in its header or by the end of
+// its stream, warns when the file is cut short, and not when it is whole.
+TEST_P(TruncatedInput, WarnsWhereTheWholeFileDoesNot)
+{
+    const AnnouncedLength& c = GetParam();
+    ScratchDirectory dir;
+    const std::string whole = dir.File(std::string("whole.") + c.extension);
+    const std::string cut = dir.File(std::string("cut.") + c.extension);
+    WriteSound(whole, Sound{c.format, 2, 44100, Noise(c.format, 2 * 2 * 44100, 8)});
+    const std::string bytes = ReadFile(whole);
+    WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+
+    for (const char* command : {"process", "analyze"}) {
+        SCOPED_TRACE(command);
+        const auto run = [&](const std::string& input) {
+            std::vector<std::string> arguments{command, input};
+            if (std::string(command) == "process") arguments.push_back(dir.File("out.wav"));
+            return RunHost(arguments);
+        };
+        const HostResult complete = run(whole);
+        EXPECT_EQ(complete.exitCode, 0) << complete.err;
+        EXPECT_EQ(complete.err.find("truncated"), std::string::npos) << complete.err;
+        const HostResult truncated = run(cut);
+        EXPECT_EQ(truncated.exitCode, 0) << truncated.err;
+        EXPECT_NE(truncated.err.find("sorvanta: " + cut + ": warning: the input is truncated"), std::string::npos)
+            << truncated.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TruncatedInput,
+                         ::testing::Values(AnnouncedLength{"wav", kPcm16, "wav"},
+                                           AnnouncedLength{"wav_extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, "wav"},
+                                           AnnouncedLength{"rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, "rf64"},
+                                           AnnouncedLength{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, "w64"},
+                                           AnnouncedLength{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "aiff"},
+                                           AnnouncedLength{"au", SF_FORMAT_AU | SF_FORMAT_PCM_16, "au"},
+                                           AnnouncedLength{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "flac"},
+                                           AnnouncedLength{"ogg_vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "ogg"},
+                                           AnnouncedLength{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "mp3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A WAV OUT whose data passes 4 GiB is written as RF64, whose sizes are
 // 64-bit, rather than with sizes wrapped round; smaller WAVs stay plain
 // RIFF (every other test reads them). Writes 4 GiB, read back from the
