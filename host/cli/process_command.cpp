@@ -123,6 +123,8 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         stream.output = result.output->Tap();
     }
 
+    // The writer, declared after it, lets go of the file before an error
+    // removes the staged file with the result.
     result.staged = std::make_unique<StagedOutput>(outputPath);
     StagedOutput& staged = *result.staged;
     SoundWriter writer(staged.Descriptor(), staged.WritingName(), output);
