@@ -16,7 +16,9 @@ namespace sorvanta::host {
 
 void RunAnalyze(const Options& options)
 {
-    std::vector<RunFile> outputs;
+    // The figures line is printed on standard output: a report or picture
+    // there would be appended to it.
+    std::vector<RunFile> outputs{{"the figures", "-"}};
     if (options.reportPath) outputs.push_back({"--report", *options.reportPath});
     if (options.plotPath) outputs.push_back({"--plot", *options.plotPath});
     RequireDistinctFiles({{"FILE", options.input}}, outputs);

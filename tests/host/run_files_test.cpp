@@ -122,6 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
         SameFileCase{"plot_and_out_both_on_standard_output",
                      [](const auto& dir) { return Process(dir, {"--plot", "-"}, "-"); },
                      {"OUT and --plot would both go to standard output"}},
+        SameFileCase{"analyze_report_on_standard_output_beside_its_figures",
+                     [](const auto& dir) {
+                         return std::vector<std::string>{"analyze", "--report", "-", dir.File("in.wav")};
+                     },
+                     {"the figures and --report would both go to standard output"}},
         SameFileCase{"report_on_standard_output_by_another_name",
                      [](const auto& dir) { return Process(dir, {"--report", "/dev/stdout"}, "-"); },
                      {"OUT (standard output) and --report '/dev/stdout' are the same file"}},
