@@ -239,9 +239,10 @@ void SoundWriter::Close()
     const int error = sf_close(file_.release());
     if (io_->Error() != 0 || !io_->Flush()) throw HostError(path_, "write failed: " + WriteFailureReason(io_->Error()));
     if (error != SF_ERR_NO_ERROR) throw HostError(path_, "write failed: " + SndfileMessage(sf_error_number(error)));
-    // libsndfile writes RIFF in place of RF64 below 2^32 - 1 bytes in all.
+    // Below 2^32 - 1 bytes in all, libsndfile writes RF64's layout under a
+    // RIFF header instead: a WAV with the extensible format chunk.
     if (wavWhenSmall_ && io_->Length() < static_cast<sf_count_t>(0xFFFFFFFF)) {
-        writtenFormat_ = (writtenFormat_ & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_WAV;
+        writtenFormat_ = (writtenFormat_ & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_WAVEX;
     }
 }
 

@@ -116,7 +116,7 @@ public:
     // Completes the file (some containers write their header last).
     // Throws HostError.
     void Close();
-    // The container and subtype the file has, once closed: WAV for an
+    // The container and subtype the file has, once closed: WAVEX for an
     // RF64 that stayed small enough (SoundFormat::wavWhenSmall).
     int WrittenFormat() const { return writtenFormat_; }
 
