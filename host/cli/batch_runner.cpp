@@ -4,10 +4,10 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
-#include <map>
 #include <new>
 #include <thread>
 
+#include "host/files/distinct_files.h"
 #include "host/host_error.h"
 
 namespace sorvanta::host {
@@ -24,15 +24,6 @@ std::string FailureMessage(const std::exception_ptr& failure)
     } catch (...) {
         return "unknown error";
     }
-}
-
-// Two spellings of one file compare equal; a file yet to be made compares
-// by the canonical form of its directory.
-std::string Identity(const std::string& path)
-{
-    std::error_code error;
-    const auto canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-    return error ? path : canonical.string();
 }
 
 } // namespace
@@ -81,21 +72,19 @@ std::string BatchOutputPath(const std::string& input, const std::string& directo
 
 void CheckBatchTargets(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs)
 {
-    std::map<std::string, std::size_t> inputAt;
-    for (std::size_t i = 0; i < inputs.size(); ++i) inputAt.emplace(Identity(inputs[i]), i);
-    std::map<std::string, std::size_t> outputAt;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const std::string target = Identity(outputs[i]);
-        if (const auto [at, added] = outputAt.emplace(target, i); !added) {
-            throw UsageError("'" + inputs[at->second] + "' and '" + inputs[i] + "' would both be written to '" +
-                             outputs[i] + "'; choose another --suffix or output directory");
-        }
-        // Writing over its own input is allowed, as for a single file.
-        if (const auto input = inputAt.find(target); input != inputAt.end() && input->second != i) {
-            throw UsageError("'" + inputs[i] + "' would be written over the input '" + inputs[input->second] +
-                             "'; choose another --suffix or output directory");
-        }
+    const auto clash = FindSameFile(inputs, outputs);
+    if (!clash) return;
+    const std::size_t i = clash->output;
+    if (!clash->withInput) {
+        throw UsageError("'" + inputs[clash->other] + "' and '" + inputs[i] + "' would both be written to '" +
+                         outputs[i] + "'; choose another --suffix or output directory");
     }
+    if (clash->other == i) {
+        throw UsageError("'" + inputs[i] + "' would be written over itself; give the outputs a --suffix (such as "
+                         "--suffix -wide) or another directory with -o");
+    }
+    throw UsageError("'" + inputs[i] + "' would be written over the input '" + inputs[clash->other] +
+                     "'; choose another --suffix or output directory");
 }
 
 } // namespace sorvanta::host

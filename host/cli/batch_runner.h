@@ -25,7 +25,9 @@ std::vector<std::optional<std::string>> RunJobs(
 std::string BatchOutputPath(const std::string& input, const std::string& directory, const std::string& suffix);
 
 // Throws UsageError when two jobs would write the same file, or one would
-// write over another's input: a batch must not lose what it works on.
+// write over any input, its own included: a batch must not lose what it
+// works on, and unlike a single file its inputs are many and easily
+// caught by a glob in the output directory.
 void CheckBatchTargets(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
 } // namespace sorvanta::host

@@ -70,6 +70,13 @@ std::string RenderPicture(const std::vector<std::pair<std::string, const SignalM
     return png;
 }
 
+std::string TruncationWarning(const SoundReader& reader)
+{
+    return "sorvanta: " + reader.Path() +
+           ": warning: the input is truncated (the file ends before all the audio it announces); processed what "
+           "is there";
+}
+
 std::string BaseName(const std::string& path)
 {
     const auto slash = path.rfind('/');

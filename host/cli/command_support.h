@@ -23,6 +23,10 @@ analysis::MeasuredFile Measured(const std::string& path, int fileFormat, const S
 // Draws each (title, measurement) side by side as a PNG.
 std::string RenderPicture(const std::vector<std::pair<std::string, const SignalMeasurement*>>& shown);
 
+// The warning line for an input that ends before the audio it announces
+// (SoundReader::Truncated()).
+std::string TruncationWarning(const SoundReader& reader);
+
 // The last part of a path, for titles.
 std::string BaseName(const std::string& path);
 

@@ -13,6 +13,7 @@
 #include "host/cli/command_support.h"
 #include "host/cli/commands.h"
 #include "host/host_error.h"
+#include "host/files/distinct_files.h"
 #include "host/files/output_format.h"
 #include "host/stream/plugin_binding.h"
 #include "host/presets/presets.h"
@@ -43,6 +44,8 @@ struct ProcessedFile {
     std::vector<std::string> warnings;
     std::string digest;                 // the same in one line, for a batch
     std::unique_ptr<SignalMeasurement> input, output;
+    // OUT, complete but not yet in its place.
+    std::unique_ptr<StagedOutput> staged;
 };
 
 // Dither only helps where bits are lost.
@@ -82,7 +85,8 @@ Measuring MeasuringFor(const Options& options, bool picture)
     return {shown || picture, (options.loudness && !options.quiet) || reported, picture};
 }
 
-// Widens one file, measuring it as `measuring` says. Throws HostError.
+// Widens one file, measuring it as `measuring` says, into OUT staged in
+// the result; the caller puts it in place. Throws HostError.
 ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const std::string& inputPath,
                           const std::string& outputPath, bool showProgress, const Measuring& measuring)
 {
@@ -95,8 +99,10 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     const SoundFormat input = reader.Format();
     const bool widenMono = input.channels == 1 && options.stereo;
     const int streamChannels = widenMono ? 2 : input.channels;
-    const SoundFormat output = ChooseOutputFormat(input, streamChannels, outputPath, options.encoding,
-                                                  {options.type, options.compression});
+    const SoundFormat output =
+        FitLength(ChooseOutputFormat(input, streamChannels, outputPath, options.encoding,
+                                     {options.type, options.compression}),
+                  reader.Frames(), outputPath);
     const auto effect = CreateEffect(
         plugin, options, [&](const std::string& note) { result.notices.push_back("sorvanta: " + note); }, nullptr,
         static_cast<std::uint32_t>(input.sampleRate));
@@ -119,10 +125,11 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         stream.output = result.output->Tap();
     }
 
-    // Declared in this order so that an error closes the writer before the
-    // staged file is removed.
-    StagedOutput staged(outputPath);
-    SoundWriter writer(staged.Descriptor(), staged.Name(), output);
+    // The writer, declared after it, lets go of the file before an error
+    // removes the staged file with the result.
+    result.staged = std::make_unique<StagedOutput>(outputPath);
+    StagedOutput& staged = *result.staged;
+    SoundWriter writer(staged.Descriptor(), staged.WritingName(), output);
     writer.SetTags(reader.Tags());
     const auto progress = showProgress ? MaybeProgressLine(options.quiet, reader) : nullptr;
     const StreamResult streamed = RunEffect(
@@ -133,14 +140,10 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         stream);
     if (progress) progress->Clear();
     writer.Close();
-    staged.Commit();
+    const int written = writer.WrittenFormat();
 
-    result.wrote = WroteLine(staged.Name(), output, streamed.frames);
-    if (reader.Truncated()) {
-        result.warnings.push_back("sorvanta: " + reader.Path() +
-                                  ": warning: the input is truncated (its header promises more audio than the file "
-                                  "holds); processed what is there");
-    }
+    result.wrote = WroteLine(staged.Name(), {written, output.channels, output.sampleRate}, streamed.frames);
+    if (reader.Truncated()) result.warnings.push_back(TruncationWarning(reader));
     if (streamed.nonFiniteSamples > 0) {
         result.warnings.push_back("sorvanta: " + staged.Name() + ": warning: " +
                                   std::to_string(streamed.nonFiniteSamples) + " non-finite sample" +
@@ -158,7 +161,7 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         result.summary = analysis::CompareFigures(in, out);
         result.digest = Digest(in, out);
         result.entry.measuredInput = Measured(inputPath, input.format, *result.input);
-        result.entry.measuredOutput = Measured(outputPath, output.format, *result.output);
+        result.entry.measuredOutput = Measured(outputPath, written, *result.output);
     }
     return result;
 }
@@ -170,9 +173,35 @@ void PrintLines(const std::vector<std::string>& lines)
     for (const auto& line : lines) Print(line + "\n");
 }
 
+// The files every run reads besides its sound files.
+std::vector<RunFile> SettingsInputs(const Options& options, const std::string& pluginPath)
+{
+    std::vector<RunFile> inputs{{"the plug-in", pluginPath}};
+    if (options.presetFile) inputs.push_back({"--preset", *options.presetFile});
+    return inputs;
+}
+
+// The files besides OUT that a run writes, each staged before the work.
+std::vector<RunFile> ExtraOutputs(const Options& options)
+{
+    std::vector<RunFile> outputs;
+    if (options.reportPath) outputs.push_back({"--report", *options.reportPath});
+    if (options.plotPath) outputs.push_back({"--plot", *options.plotPath});
+    return outputs;
+}
+
 int RunSingle(const Options& options)
 {
-    const Plugin plugin(PluginPath(options.pluginPath));
+    const std::string pluginPath = PluginPath(options.pluginPath);
+    std::vector<RunFile> inputs{{"IN", options.input}};
+    std::vector<RunFile> outputs{{"OUT", options.output}};
+    for (auto& input : SettingsInputs(options, pluginPath)) inputs.push_back(std::move(input));
+    for (auto& output : ExtraOutputs(options)) outputs.push_back(std::move(output));
+    // OUT may be IN itself: it is put in place only once complete.
+    RequireDistinctFiles(inputs, outputs,
+                         [](std::size_t output, std::size_t input) { return output == 0 && input == 0; });
+
+    const Plugin plugin(pluginPath);
     // Staged first, so that a report or picture that cannot be written
     // stops the run before the work.
     std::optional<WholeFileOutput> report, plot;
@@ -181,17 +210,20 @@ int RunSingle(const Options& options)
 
     ProcessedFile file = ProcessFile(options, plugin, options.input, options.output, true,
                                      MeasuringFor(options, options.plotPath.has_value()));
+    // Every output is written in full before any takes its place, so that
+    // a picture or report that fails leaves an existing OUT as it was.
+    if (plot) {
+        plot->Write(RenderPicture({{"input: " + BaseName(options.input), file.input.get()},
+                                   {"output: " + BaseName(options.output), file.output.get()}}));
+    }
+    if (report) report->Write(analysis::RenderReport({file.entry}, SORVANTA_VERSION));
+    CommitTogether({file.staged.get(), plot ? &plot->Staged() : nullptr, report ? &report->Staged() : nullptr});
 
     if (!options.quiet) {
         PrintLines(file.notices);
         Print(file.wrote + "\n" + file.summary);
         PrintLines(file.warnings);
     }
-    if (plot) {
-        plot->Finish(RenderPicture({{"input: " + BaseName(options.input), file.input.get()},
-                                    {"output: " + BaseName(options.output), file.output.get()}}));
-    }
-    if (report) report->Finish(analysis::RenderReport({file.entry}, SORVANTA_VERSION));
     return 0;
 }
 
@@ -201,11 +233,22 @@ int RunBatch(const Options& options)
     std::vector<std::string> outputs;
     for (const auto& input : options.inputs) outputs.push_back(BatchOutputPath(input, directory, options.suffix));
     CheckBatchTargets(options.inputs, outputs);
+    const std::string pluginPath = PluginPath(options.pluginPath);
+    {
+        std::vector<RunFile> inputs, written;
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            inputs.push_back({"IN", options.inputs[i]});
+            written.push_back({"OUT", outputs[i]});
+        }
+        for (auto& input : SettingsInputs(options, pluginPath)) inputs.push_back(std::move(input));
+        for (auto& output : ExtraOutputs(options)) written.push_back(std::move(output));
+        RequireDistinctFiles(inputs, written);
+    }
 
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) throw HostError(directory, "cannot create: " + error.message());
-    const Plugin plugin(PluginPath(options.pluginPath));
+    const Plugin plugin(pluginPath);
     std::optional<WholeFileOutput> report;
     if (options.reportPath) report.emplace(*options.reportPath);
 
@@ -217,6 +260,8 @@ int RunBatch(const Options& options)
         [&](std::size_t i) {
             ProcessedFile file =
                 ProcessFile(options, plugin, options.inputs[i], outputs[i], false, MeasuringFor(options, false));
+            file.staged->Commit();
+            file.staged.reset();
             const std::lock_guard<std::mutex> lock(printing);
             if (!options.quiet) {
                 PrintLines(file.notices);

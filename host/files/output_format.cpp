@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <vector>
 
 #include "host/host_error.h"
@@ -93,7 +94,50 @@ bool CanHold(int format, int channels, int sampleRate)
     return sf_format_check(&info) != 0;
 }
 
+// What a RIFF or AIFF header can describe, less room for the header and
+// the tags: their sizes are 32-bit counts of the bytes that follow.
+constexpr std::uint64_t kRiffDataLimit = 0xFFFFFFFFull - (1ull << 20);
+
+// Bytes per sample of a subtype; 1 for a codec, which packs a sample into
+// fewer, so that the estimate errs towards the larger header.
+std::uint64_t SampleBytes(int format)
+{
+    const auto bits = SampleBits(format);
+    return bits ? static_cast<std::uint64_t>((*bits + 7) / 8) : 1;
+}
+
+std::string GiB(std::uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / (1ull << 30));
+    return text;
+}
+
 } // namespace
+
+SoundFormat FitLength(const SoundFormat& chosen, std::optional<std::uint64_t> frames, const std::string& outputPath)
+{
+    const int container = chosen.format & SF_FORMAT_TYPEMASK;
+    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX && container != SF_FORMAT_AIFF) return chosen;
+    const std::uint64_t perFrame = SampleBytes(chosen.format) * static_cast<std::uint64_t>(chosen.channels);
+    const bool fits = frames && *frames <= kRiffDataLimit / perFrame;
+    if (fits) return chosen;
+    if (container == SF_FORMAT_AIFF) {
+        if (!frames) return chosen;
+        throw HostError(outputPath, "AIFF cannot hold the " + GiB(*frames * perFrame) +
+                                        " of audio this makes (4 GiB at most); write .wav, .w64, .caf or .flac");
+    }
+    SoundFormat large = chosen;
+    large.format = SF_FORMAT_RF64 | (chosen.format & SF_FORMAT_SUBMASK);
+    large.wavWhenSmall = true;
+    if (!CanHold(large.format, chosen.channels, chosen.sampleRate)) {
+        if (!frames) return chosen;
+        throw HostError(outputPath, "WAV cannot hold the " + GiB(*frames * perFrame) + " of " +
+                                        DescribeSubtype(chosen.format) +
+                                        " audio this makes (4 GiB at most); choose another --encoding, or .w64 or .caf");
+    }
+    return large;
+}
 
 std::optional<int> ContainerForPath(const std::string& path)
 {
@@ -136,7 +180,10 @@ SoundFormat ChooseEncoding(const SoundFormat& input, int channels, const std::st
         if (const ExtensionRule* rule = FindRule(extension); rule && rule->preferredSubtype != 0) {
             candidates.push_back(rule->preferredSubtype);
         }
-        candidates.push_back(input.format & SF_FORMAT_SUBMASK);
+        // A codec stays within its own container: libsndfile lets WAV
+        // claim MP3 data, for instance, but cannot write it.
+        const int inputSubtype = input.format & SF_FORMAT_SUBMASK;
+        if (container == inputContainer || SampleBits(inputSubtype)) candidates.push_back(inputSubtype);
         // A lossless container keeps as much of IN as it can; after those,
         // whatever the container offers first (e.g. Vorbis in Ogg).
         for (int subtype : {SF_FORMAT_PCM_24, SF_FORMAT_PCM_16, SF_FORMAT_FLOAT}) candidates.push_back(subtype);

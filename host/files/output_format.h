@@ -2,6 +2,7 @@
 // and IN's sample format unless the user chose one.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,14 @@ struct WritableContainer {
 // Every container that some type name chooses and that holds mono or
 // stereo audio in some encoding, in libsndfile's order.
 std::vector<WritableContainer> WritableContainers();
+
+// `chosen` for `frames` frames of audio (nullopt: unknown). The 32-bit
+// sizes of a RIFF or AIFF header cannot describe 4 GiB or more, which
+// every reader would then take for a much shorter file: a WAV that may
+// outgrow them is written as RF64 (plain WAV after all when it turns out
+// to fit), and such an AIFF is refused. Throws HostError naming
+// `outputPath`.
+SoundFormat FitLength(const SoundFormat& chosen, std::optional<std::uint64_t> frames, const std::string& outputPath);
 
 // "WAV", "FLAC", ... for messages.
 std::string ContainerName(int format);

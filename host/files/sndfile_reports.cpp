@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace sorvanta::host {
@@ -55,24 +56,66 @@ std::string UnusableHeader(const std::string& openLog)
     return "the header gives no usable sample rate, channel count or length";
 }
 
+namespace {
+
+struct LogLine {
+    std::string label;  // before the colon, without spaces around it
+    std::string value;  // after it
+};
+
+std::optional<LogLine> SplitLogLine(const std::string& line)
+{
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    const auto trimmed = [](const std::string& text) {
+        const auto first = text.find_first_not_of(' ');
+        if (first == std::string::npos) return std::string();
+        return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    };
+    return LogLine{trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1))};
+}
+
+// What writers that cannot seek back leave in a size field.
+bool IsPlaceholder(unsigned long long size) { return size == 0xFFFFFFFFull || size == ~0ull; }
+
+} // namespace
+
 // libsndfile reads a data chunk that runs past the end of the file as far
-// as it goes, and says so only in its log, as "data : CLAIMED (should be
-// ACTUAL)" (" SSND : ..." in AIFF). 0 and 0xFFFFFFFF are what streaming writers
-// leave in the header when they cannot go back to fill it in.
+// as it goes, and says so only in its log, in one of these ways:
+//  - "data : CLAIMED (should be ACTUAL)" (WAV), " SSND : ..." (AIFF),
+//    "Data Size : ..." (AU);
+//  - a data size beyond the whole file's length (W64's "data : N", RF64's
+//    "Data size : N"), or RF64's frame count that the data cannot hold;
+//  - an Ogg stream without its end-of-stream page.
+// The size of the whole file alone is no sign: writers often get it wrong.
 bool LogShowsTruncation(const std::string& log)
 {
+    std::optional<unsigned long long> fileLength;
     std::size_t start = 0;
     while (start < log.size()) {
         std::size_t end = log.find('\n', start);
         if (end == std::string::npos) end = log.size();
-        std::string line = log.substr(start, end - start);
+        const std::string line = log.substr(start, end - start);
         start = end + 1;
-        line.erase(0, line.find_first_not_of(' '));
-        if (line.rfind("data :", 0) != 0 && line.rfind("SSND :", 0) != 0) continue;
+        if (line.find("File ended unexpectedly without an End-Of-Stream flag") != std::string::npos) return true;
+        unsigned long long counted = 0;
+        unsigned long long promised = 0;
+        if (std::sscanf(line.c_str(), "*** Calculated frame count %llu does not match value from 'ds64' chunk of %llu",
+                        &counted, &promised) == 2 &&
+            promised > counted) {
+            return true;
+        }
+        const auto parts = SplitLogLine(line);
+        if (!parts) continue;
         unsigned long long claimed = 0;
         unsigned long long actual = 0;
-        if (std::sscanf(line.c_str() + 6, " %llu (should be %llu)", &claimed, &actual) != 2) continue;
-        if (claimed > actual && claimed != 0xFFFFFFFFull) return true;
+        const int fields = std::sscanf(parts->value.c_str(), "%llu (should be %llu)", &claimed, &actual);
+        if (parts->label == "Length" && fields >= 1 && !fileLength) fileLength = claimed;
+        const bool dataSize = parts->label == "data" || parts->label == "SSND" || parts->label == "Data Size" ||
+                              parts->label == "Data size";
+        if (!dataSize || fields < 1 || IsPlaceholder(claimed)) continue;
+        if (fields == 2 && claimed > actual) return true;
+        if (fileLength && claimed > *fileLength) return true;
     }
     return false;
 }

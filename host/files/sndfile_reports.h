@@ -17,8 +17,8 @@ std::string SndfileMessage(const char* text);
 // of the failed open: a sample rate of 0 or 2^31 and above, said as such.
 std::string UnusableHeader(const std::string& openLog);
 
-// Whether the log of an open file shows a data chunk that the header
-// claims runs past the end of the file.
+// Whether the log of an open file shows that its header promises more
+// audio than the file holds.
 bool LogShowsTruncation(const std::string& log);
 
 } // namespace sorvanta::host

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/host_error.h"
+#include "host/files/file_size_limit.h"
 #include "host/files/sample_encoding.h"
 #include "host/files/sndfile_reports.h"
 #include "host/files/temporary_file.h"
@@ -71,11 +72,19 @@ SoundReader::SoundReader(const std::string& path) : path_(path == "-" ? "standar
     // Some formats (FLAC among them) cannot be read without seeking: a
     // pipe is first copied whole into a file that can.
     if (::lseek(fd_.Get(), 0, SEEK_CUR) < 0) {
+        ReportFileSizeLimitAsError();
         UniqueFd spool = CreateUnnamedFile(TemporaryDirectory());
         if (!spool.Valid()) {
-            throw HostError(TemporaryDirectory(), std::string("cannot create a temporary file: ") + std::strerror(errno));
+            throw HostError(TemporaryDirectoryLabel(),
+                            std::string("cannot create a temporary file: ") + std::strerror(errno));
         }
-        if (!CopyToEnd(fd_.Get(), spool.Get())) throw HostError(path_, std::string("read error: ") + std::strerror(errno));
+        switch (CopyToEnd(fd_.Get(), spool.Get())) {
+        case CopyEnd::Complete: break;
+        case CopyEnd::ReadFailed: throw HostError(path_, std::string("read error: ") + std::strerror(errno));
+        case CopyEnd::WriteFailed:
+            throw HostError(TemporaryDirectoryLabel(),
+                            "cannot hold the copy of " + path_ + ": " + WriteFailureReason(errno));
+        }
         fd_ = std::move(spool);
     }
     io_ = std::make_unique<BufferedFile>(fd_.Get());
@@ -88,10 +97,27 @@ SoundReader::SoundReader(const std::string& path) : path_(path == "-" ? "standar
     type_ = TypeFor(info_.format);
     if (type_ == SampleType::Short || type_ == SampleType::Int) toUnit_ = 1.0 / TypeFullScale(type_);
 
+    CheckLogForTruncation();
+}
+
+void SoundReader::CheckLogForTruncation()
+{
     std::string log(16384, '\0');
     sf_command(file_.get(), SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
     log.resize(std::strlen(log.c_str()));
-    truncated_ = LogShowsTruncation(log);
+    truncated_ = truncated_ || LogShowsTruncation(log);
+}
+
+bool SoundReader::Truncated() const
+{
+    if (truncated_) return true;
+    const auto promised = Frames();
+    if (!atEnd_ || !promised) return false;
+    // An MP3 without a frame count in its first frame promises an estimate
+    // from its size and bit rate, which the decoded length may miss by a
+    // frame or two of 1152 samples.
+    const std::uint64_t slack = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ? 2 * 1152 : 0;
+    return framesRead_ + slack < *promised;
 }
 
 std::optional<std::uint64_t> SoundReader::Frames() const
@@ -135,9 +161,15 @@ std::size_t SoundReader::ReadFrames(Sample* interleaved, std::size_t frames, Rea
     while (done < frames) {
         const sf_count_t got = read(file_.get(), interleaved + done * static_cast<std::size_t>(info_.channels),
                                     static_cast<sf_count_t>(frames - done));
-        if (got <= 0) break;
+        if (got <= 0) {
+            // Some decoders (Ogg's) log a missing end only on reaching it.
+            if (!atEnd_) CheckLogForTruncation();
+            atEnd_ = true;
+            break;
+        }
         done += static_cast<std::size_t>(got);
     }
+    framesRead_ += done;
     if (io_->Error() != 0) throw HostError(path_, std::string("read error: ") + std::strerror(io_->Error()));
     if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
         throw HostError(path_, "read error: " + SndfileMessage(sf_strerror(file_.get())));
@@ -160,6 +192,9 @@ SoundWriter::SoundWriter(int fd, const std::string& path, const SoundFormat& for
             throw HostError(path, "cannot set the compression level " + std::to_string(level));
         }
     }
+    writtenFormat_ = format.format;
+    wavWhenSmall_ = format.wavWhenSmall;
+    if (wavWhenSmall_) sf_command(file_.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 
     type_ = TypeFor(format.format);
     if (type_ == SampleType::Short || type_ == SampleType::Int) {
@@ -198,7 +233,7 @@ void SoundWriter::Write(const double* interleaved, std::size_t frames)
 
 void SoundWriter::CheckWritten(sf_count_t written, std::size_t frames)
 {
-    if (io_->Error() != 0) throw HostError(path_, std::string("write failed: ") + std::strerror(io_->Error()));
+    if (io_->Error() != 0) throw HostError(path_, "write failed: " + WriteFailureReason(io_->Error()));
     if (written != static_cast<sf_count_t>(frames)) {
         throw HostError(path_, "write failed: " + SndfileMessage(sf_strerror(file_.get())));
     }
@@ -208,8 +243,13 @@ void SoundWriter::Close()
 {
     if (!file_) return;
     const int error = sf_close(file_.release());
-    if (io_->Error() != 0 || !io_->Flush()) throw HostError(path_, std::string("write failed: ") + std::strerror(io_->Error()));
+    if (io_->Error() != 0 || !io_->Flush()) throw HostError(path_, "write failed: " + WriteFailureReason(io_->Error()));
     if (error != SF_ERR_NO_ERROR) throw HostError(path_, "write failed: " + SndfileMessage(sf_error_number(error)));
+    // Below 2^32 - 1 bytes in all, libsndfile writes RF64's layout under a
+    // RIFF header instead: a WAV with the extensible format chunk.
+    if (wavWhenSmall_ && io_->Length() < static_cast<sf_count_t>(0xFFFFFFFF)) {
+        writtenFormat_ = (writtenFormat_ & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_WAVEX;
+    }
 }
 
 } // namespace sorvanta::host

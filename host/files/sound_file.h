@@ -31,6 +31,9 @@ struct SoundFormat {
     // For writing FLAC, Vorbis, Opus and MP3: libsndfile's compression
     // level, 0 (least compressed, best quality) to 1; unset: its default.
     std::optional<double> compression;
+    // RF64 chosen for a WAV that may outgrow the 32-bit sizes of a RIFF
+    // header: written as plain WAV after all when it turns out to fit.
+    bool wavWhenSmall = false;
 };
 
 // A file's text tags: libsndfile's SF_STR_* kind and the text.
@@ -58,8 +61,10 @@ public:
     SampleType Type() const { return type_; }
     // Unit scale per step of Type().
     double ToUnitScale() const { return toUnit_; }
-    // True when the header promises more audio than the file holds.
-    bool Truncated() const { return truncated_; }
+    // True when the header promises more audio than the file holds; for
+    // formats whose decoder finds that out only as it goes (FLAC, MP3),
+    // once Read() has reached the end.
+    bool Truncated() const;
     // Title, artist, album, comment, date and the others libsndfile knows.
     SoundTags Tags() const;
 
@@ -82,7 +87,10 @@ private:
     SampleType type_ = SampleType::Double;
     double toUnit_ = 1.0;
     bool truncated_ = false;
+    std::uint64_t framesRead_ = 0;
+    bool atEnd_ = false;
 
+    void CheckLogForTruncation();
     template <typename Sample, typename ReadFunction>
     std::size_t ReadFrames(Sample* interleaved, std::size_t frames, ReadFunction read);
 };
@@ -111,9 +119,14 @@ public:
     // Completes the file (some containers write their header last).
     // Throws HostError.
     void Close();
+    // The container and subtype the file has, once closed: WAVEX for an
+    // RF64 that stayed small enough (SoundFormat::wavWhenSmall).
+    int WrittenFormat() const { return writtenFormat_; }
 
 private:
     std::string path_;
+    int writtenFormat_ = 0;
+    bool wavWhenSmall_ = false;
     std::unique_ptr<BufferedFile> io_;
     SndfileHandle file_;
     SampleType type_ = SampleType::Double;

@@ -1,36 +1,28 @@
 #include "host/files/staged_output.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "host/host_error.h"
+#include "host/files/file_identity.h"
+#include "host/files/file_size_limit.h"
 #include "host/files/interrupt_cleanup.h"
 #include "host/files/temporary_file.h"
+#include "host/files/temporary_name.h"
 
 namespace sorvanta::host {
 namespace {
-
-constexpr int kMaximumLinkDepth = 40;  // as the system's own path lookup
 
 mode_t NewFileMode()
 {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
-}
-
-std::string DirectoryOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -55,40 +47,19 @@ void PutInPlace(const std::string& temporary, const std::string& target, bool ta
     if (::rename(temporary.c_str(), target.c_str()) != 0) throw HostError(name, Failure("cannot create"));
 }
 
-// Follows symbolic links to the file they name, which need not exist yet
-// (writing through a dangling link creates its target, as the shell's >
-// does).
-std::string FollowLinks(const std::string& path, const std::string& name)
+// FollowLinks(), or HostError naming `name`.
+std::string FollowedLinks(const std::string& path, const std::string& name)
 {
-    std::string current = path;
-    for (int depth = 0; depth < kMaximumLinkDepth; ++depth) {
-        struct stat status {};
-        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
-        std::string link(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
-        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
-        if (length < 0) throw HostError(name, std::strerror(errno));
-        link.resize(static_cast<std::size_t>(length));
-        current = link.rfind('/', 0) == 0 ? link : DirectoryOf(current) + "/" + link;
-    }
-    throw HostError(name, std::strerror(ELOOP));
-}
-
-std::string RandomSuffix()
-{
-    static std::mt19937 random{std::random_device{}()};
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string suffix;
-    for (int i = 0; i < 8; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
-    return suffix;
+    const auto target = FollowLinks(path);
+    if (!target) throw HostError(name, std::strerror(errno));
+    return *target;
 }
 
 } // namespace
 
 StagedOutput::StagedOutput(const std::string& target) : name_(target == "-" ? "standard output" : target)
 {
-    // Over a file-size limit a write should fail and be reported, not
-    // kill the run without a word.
-    ::signal(SIGXFSZ, SIG_IGN);
+    ReportFileSizeLimitAsError();
 
     if (target == "-") {
         kind_ = Kind::Stream;
@@ -101,7 +72,7 @@ StagedOutput::StagedOutput(const std::string& target) : name_(target == "-" ? "s
         // cannot; a regular file has to be found by name to be replaced.
         struct stat status {};
         const bool exists = ::stat(target.c_str(), &status) == 0;
-        path_ = exists && !S_ISREG(status.st_mode) ? target : FollowLinks(target, name_);
+        path_ = exists && !S_ISREG(status.st_mode) ? target : FollowedLinks(target, name_);
         if (::stat(path_.c_str(), &status) == 0) {
             if (S_ISDIR(status.st_mode)) throw HostError(name_, std::strerror(EISDIR));
             if (S_ISREG(status.st_mode)) {
@@ -121,7 +92,8 @@ StagedOutput::StagedOutput(const std::string& target) : name_(target == "-" ? "s
 
     if (kind_ == Kind::Stream) {
         fd_ = CreateUnnamedFile(TemporaryDirectory());
-        if (!fd_.Valid()) throw HostError(TemporaryDirectory(), Failure("cannot create a temporary file"));
+        if (!fd_.Valid()) throw HostError(TemporaryDirectoryLabel(), Failure("cannot create a temporary file"));
+        writingName_ = name_ + ", assembled in " + TemporaryDirectoryLabel();
     } else if (kind_ == Kind::Replace) {
         StageBeside();
     }
@@ -173,11 +145,12 @@ void StagedOutput::Commit()
 {
     switch (kind_) {
     case Kind::Direct:
-        if (fd_.Close() != 0) throw HostError(name_, Failure("write failed"));
+        if (fd_.Close() != 0) throw HostError(name_, "write failed: " + WriteFailureReason(errno));
         break;
     case Kind::Stream:
-        if (::lseek(fd_.Get(), 0, SEEK_SET) != 0 || !CopyToEnd(fd_.Get(), stream_.Get()) || stream_.Close() != 0) {
-            throw HostError(name_, Failure("write failed"));
+        if (::lseek(fd_.Get(), 0, SEEK_SET) != 0 || CopyToEnd(fd_.Get(), stream_.Get()) != CopyEnd::Complete ||
+            stream_.Close() != 0) {
+            throw HostError(name_, "write failed: " + WriteFailureReason(errno));
         }
         break;
     case Kind::Replace: CommitReplacement(); break;
@@ -195,13 +168,13 @@ void StagedOutput::CommitReplacement()
         if (!owned) ::fchown(fd_.Get(), static_cast<uid_t>(-1), existing_->st_gid);
         mode = existing_->st_mode & (owned ? 07777 : 0777);
     }
-    if (::fchmod(fd_.Get(), mode) != 0) throw HostError(name_, Failure("write failed"));
+    if (::fchmod(fd_.Get(), mode) != 0) throw HostError(name_, "write failed: " + WriteFailureReason(errno));
 
     if (namedTemporary_.empty()) {
         LinkInPlace();
         return;
     }
-    if (fd_.Close() != 0) throw HostError(name_, Failure("write failed"));
+    if (fd_.Close() != 0) throw HostError(name_, "write failed: " + WriteFailureReason(errno));
     PutInPlace(namedTemporary_, path_, existing_.has_value(), name_);
     DisarmInterruptCleanup(namedTemporary_);
 }
@@ -217,18 +190,25 @@ void StagedOutput::LinkInPlace()
     // name and takes OUT's place, with the interrupting signals held back
     // so that the name cannot outlive the run.
     const SignalBlock block;
-    const std::string directory = DirectoryOf(path_);
-    std::string temporary;
-    for (int attempt = 0;; ++attempt) {
-        temporary = directory + "/.sorvanta-" + RandomSuffix();
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-        if (errno != EEXIST || attempt == 100) throw HostError(name_, Failure("cannot create"));
-    }
+    const auto linked = CreateUnderFreshName(DirectoryOf(path_), ".sorvanta-", [&self](const std::string& name) {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+    if (!linked) throw HostError(name_, Failure("cannot create"));
+    const std::string& temporary = *linked;
     try {
         PutInPlace(temporary, path_, existing_.has_value(), name_);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
+    }
+}
+
+void CommitTogether(const std::vector<StagedOutput*>& outputs)
+{
+    for (const auto kind : {StagedOutput::Kind::Direct, StagedOutput::Kind::Stream, StagedOutput::Kind::Replace}) {
+        for (StagedOutput* output : outputs) {
+            if (output != nullptr && output->GetKind() == kind) output->Commit();
+        }
     }
 }
 

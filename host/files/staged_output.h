@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/files/unique_fd.h"
 
@@ -36,18 +37,25 @@ public:
     int Descriptor() const { return fd_.Get(); }
     // OUT for messages: as given, or "standard output".
     const std::string& Name() const { return name_; }
+    // The same for a failure to write the file being built: a stream's
+    // names the directory it is assembled in, which is what ran out.
+    const std::string& WritingName() const { return writingName_.empty() ? name_ : writingName_; }
 
     // Puts the finished file in place. Throws HostError.
     void Commit();
 
-private:
+    // Direct: written as it goes; Stream: sent whole by Commit(), which can
+    // fail half-way and cannot be taken back; Replace: renamed into place.
     enum class Kind { Replace, Direct, Stream };
+    Kind GetKind() const { return kind_; }
 
+private:
     void StageBeside();
     void CommitReplacement();
     void LinkInPlace();
 
     std::string name_;
+    std::string writingName_;
     std::string path_;  // with symbolic links followed
     Kind kind_ = Kind::Replace;
     UniqueFd fd_;
@@ -56,5 +64,11 @@ private:
     std::optional<struct stat> existing_;
     bool committed_ = false;
 };
+
+// Puts the finished outputs of one run in place, once every one of them
+// has been written in full: devices first, then streams, then the files
+// that are renamed into place, so that a stream that fails half-way
+// leaves every file as it was. Throws HostError at the first failure.
+void CommitTogether(const std::vector<StagedOutput*>& outputs);
 
 } // namespace sorvanta::host

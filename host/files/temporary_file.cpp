@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/files/temporary_name.h"
+
 namespace sorvanta::host {
 
 UniqueFd OpenUnnamedFile(const std::string& directory)
@@ -36,9 +38,12 @@ UniqueFd CreateUnnamedFile(const std::string& directory)
 
 UniqueFd CreateNamedTemporary(const std::string& directory, std::string& name)
 {
-    std::string pattern = (directory.empty() ? std::string(".") : directory) + "/.sorvanta-XXXXXX";
-    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (fd.Valid()) name = pattern;
+    UniqueFd fd;
+    const auto created = CreateUnderFreshName(directory, ".sorvanta-", [&fd](const std::string& candidate) {
+        fd = UniqueFd(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        return fd.Valid();
+    });
+    if (created) name = *created;
     return fd;
 }
 
@@ -48,18 +53,25 @@ std::string TemporaryDirectory()
     return directory != nullptr && *directory != '\0' ? directory : "/tmp";
 }
 
-bool CopyToEnd(int from, int to)
+std::string TemporaryDirectoryLabel()
+{
+    const char* directory = std::getenv("TMPDIR");
+    if (directory == nullptr || *directory == '\0') return TemporaryDirectory() + " ($TMPDIR is unset)";
+    return "$TMPDIR (" + std::string(directory) + ")";
+}
+
+CopyEnd CopyToEnd(int from, int to)
 {
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
+        if (got < 0) return CopyEnd::ReadFailed;
+        if (got == 0) return CopyEnd::Complete;
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno == EINTR) continue;
-            if (put < 0) return false;
+            if (put < 0) return CopyEnd::WriteFailed;
             done += put;
         }
     }

@@ -22,16 +22,21 @@ bool LacksUnnamedFiles(int error);
 UniqueFd CreateUnnamedFile(const std::string& directory);
 
 // A new file in `directory` under a short hidden name (".sorvanta-"
-// and six characters), which is stored in `name`; for file systems
+// and eight letters), which is stored in `name`; for file systems
 // without unnamed files. The short name leaves room for any final name
 // the file system accepts. Invalid, with errno set, on failure.
 UniqueFd CreateNamedTemporary(const std::string& directory, std::string& name);
 
 // $TMPDIR, else /tmp.
 std::string TemporaryDirectory();
+// The same for messages, saying where it comes from: "$TMPDIR (PATH)", or
+// "/tmp ($TMPDIR is unset)", so that the user knows what to change.
+std::string TemporaryDirectoryLabel();
+
+enum class CopyEnd { Complete, ReadFailed, WriteFailed };
 
 // Copies from the current position of `from` to its end, appending to
-// `to`. False, with errno set, when either side fails.
-bool CopyToEnd(int from, int to);
+// `to`. On failure, says which side failed, with errno set.
+CopyEnd CopyToEnd(int from, int to);
 
 } // namespace sorvanta::host

@@ -1,6 +1,7 @@
 // A small file the host writes in one go (the report, the picture): staged
 // beside its target when made, so that a target that cannot be written is
-// found before the long work starts, and renamed onto it only once whole.
+// found before the long work starts, and renamed onto it only once whole
+// and once the run's other outputs are whole too (CommitTogether()).
 #pragma once
 
 #include <string>
@@ -14,8 +15,16 @@ public:
     // Throws HostError naming `target`.
     explicit WholeFileOutput(const std::string& target) : staged_(target) {}
 
-    // Writes `contents` and puts the file in place. Throws HostError.
-    void Finish(const std::string& contents);
+    // Writes `contents` into the staged file. Throws HostError.
+    void Write(const std::string& contents);
+    StagedOutput& Staged() { return staged_; }
+
+    // Write() and put the file in place at once. Throws HostError.
+    void Finish(const std::string& contents)
+    {
+        Write(contents);
+        staged_.Commit();
+    }
 
 private:
     StagedOutput staged_;

@@ -2,7 +2,10 @@
 
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
@@ -13,6 +16,7 @@
 #include "host/presets/message_text.h"
 #include "host/presets/save_lock.h"
 #include "host/files/temporary_file.h"
+#include "host/files/temporary_name.h"
 #include "host/files/text_file.h"
 #include "host/presets/xml_tree_file.h"
 #include "nodes/node_tree.h"
@@ -57,9 +61,14 @@ class ScratchDirectory {
 public:
     ScratchDirectory()
     {
-        std::string pattern = TemporaryDirectory() + "/sorvanta-preset-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw HostError(pattern, "cannot create a scratch directory");
-        path_ = pattern;
+        const auto created =
+            CreateUnderFreshName(TemporaryDirectory(), "sorvanta-preset-",
+                                 [](const std::string& name) { return ::mkdir(name.c_str(), 0700) == 0; });
+        if (!created) {
+            throw HostError(TemporaryDirectoryLabel(),
+                            std::string("cannot create a scratch directory: ") + std::strerror(errno));
+        }
+        path_ = *created;
     }
     ~ScratchDirectory()
     {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "tests/host/host_process.h"
 #include "tests/host/sound_files.h"
@@ -64,24 +65,58 @@ TEST(Batch, ProcessesEveryFileReportsEachFailureAndExitsNonZero)
     EXPECT_EQ(oneBad.err, "sorvanta: " + dir.File("missing.wav") + ": No such file or directory\n");
 }
 
-TEST(Batch, RefusesToWriteTwoInputsToOneFileOrOverAnotherInput)
+struct RefusedBatch {
+    const char* name;
+    // Arguments after "process"; "DIR/" stands for the scratch directory,
+    // which holds a.wav, a-wide.wav, x/a.wav and b.flac, and a link to
+    // itself named "again".
+    std::vector<std::string> arguments;
+    std::string mention;
+};
+
+void PrintTo(const RefusedBatch& c, std::ostream* os) { *os << c.name; }
+
+class BatchRefused : public ::testing::TestWithParam<RefusedBatch> {};
+
+TEST_P(BatchRefused, BeforeAnyWork)
 {
+    const RefusedBatch& c = GetParam();
     ScratchDirectory dir;
     std::filesystem::create_directory(dir.File("x"));
     for (const char* name : {"a.wav", "x/a.wav", "a-wide.wav"}) {
         WriteSound(dir.File(name), Sound{kPcm16Wav, 2, 44100, Noise(kPcm16Wav, 200, 4)});
     }
+    WriteSound(dir.File("b.flac"), Sound{kFlac24, 2, 48000, Noise(kFlac24, 200, 2)});
+    std::filesystem::create_directory_symlink(".", dir.File("again"));
     const auto before = dir.Snapshot();
-    const HostResult same = RunHost({"process", "-o", dir.File("out"), dir.File("a.wav"), dir.File("x/a.wav")});
-    EXPECT_EQ(same.exitCode, 2);
-    EXPECT_TRUE(Contains(same.err, "would both be written to")) << same.err;
+    std::vector<std::string> arguments{"process"};
+    for (std::string argument : c.arguments) {
+        if (argument.rfind("DIR/", 0) == 0) argument = dir.File(argument.substr(4));
+        arguments.push_back(argument);
+    }
 
-    const HostResult over = RunHost({"process", "-o", dir.Path(), "--suffix", "-wide", dir.File("a.wav"),
-                                     dir.File("a-wide.wav")});
-    EXPECT_EQ(over.exitCode, 2);
-    EXPECT_TRUE(Contains(over.err, "would be written over the input")) << over.err;
+    const HostResult run = RunHost(arguments);
+
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.mention)) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_EQ(dir.Snapshot(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, BatchRefused,
+    ::testing::Values(
+        RefusedBatch{"two_inputs_to_one_file", {"-o", "DIR/out", "DIR/a.wav", "DIR/x/a.wav"}, "would both be written to"},
+        RefusedBatch{"over_another_input",
+                     {"-o", "DIR/", "--suffix", "-wide", "DIR/a.wav", "DIR/a-wide.wav"},
+                     "would be written over the input '"},
+        RefusedBatch{"into_its_own_directory_without_a_suffix",
+                     {"-o", "DIR/", "DIR/a.wav", "DIR/b.flac"},
+                     "a.wav' would be written over itself; give the outputs a --suffix"},
+        RefusedBatch{"into_its_own_directory_by_another_name",
+                     {"-o", "DIR/again/x/..", "DIR/b.flac"},
+                     "b.flac' would be written over itself"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace sorvanta::test

@@ -47,6 +47,22 @@ std::string HandMadeWav(std::uint32_t sampleRate, std::uint32_t claimedDataBytes
     return "RIFF" + Le32(static_cast<std::uint32_t>(body.size())) + body;
 }
 
+// An 8-bit mono WAV of `frames` frames whose data was never written: a
+// sparse file that takes no room on disk and reads as zeros.
+void WriteSparseMonoWav(const std::string& path, std::uint32_t frames)
+{
+    const std::string format = std::string("\x01\x00\x01\x00", 4) + Le32(44100) + Le32(44100) +
+                               std::string("\x01\x00\x08\x00", 4);
+    const std::string header =
+        "RIFF" + Le32(4 + 8 + 16 + 8 + frames) + "WAVEfmt " + Le32(16) + format + "data" + Le32(frames);
+    WriteFile(path, header);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(header.size() + frames)), 0);
+}
+
+// Frames of 64-bit stereo that need more than the 4 GiB a RIFF header
+// can describe, with a little to spare.
+constexpr std::uint32_t kFramesBeyondRiff = (1u << 28) + (1u << 20);
+
 void WriteStereo(const std::string& path, std::size_t frames = 1000, int sampleRate = 44100)
 {
     WriteSound(path, Sound{kPcm16, 2, sampleRate, Noise(kPcm16, 2 * frames, 4)});
@@ -286,6 +302,14 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(dir.Snapshot().size(), 2u);
                     },
                     {}, true},
+        HostileCase{"aiff_beyond_what_its_header_can_describe",
+                    [](const auto& dir) {
+                        WriteSparseMonoWav(dir.File("in.wav"), kFramesBeyondRiff);
+                        return RunSetup{{"--stereo", "--encoding", "double", "process", dir.File("in.wav"),
+                                         dir.File("out.aiff")},
+                                        {}};
+                    },
+                    nullptr, {"out.aiff: AIFF cannot hold the 4.0 GiB of audio this makes"}},
         HostileCase{"output_name_of_255_bytes",
                     [](const auto& dir) {
                         WriteStereo(dir.File("in.wav"));
@@ -348,6 +372,88 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     nullptr, {"bank.ini: not a regular file (a FIFO)"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct AnnouncedLength {
+    const char* name;
+    int format;
+    const char* extension;
+};
+
+void PrintTo(const AnnouncedLength& c, std::ostream* os) { *os << c.name; }
+
+class TruncatedInput : public ::testing::TestWithParam<AnnouncedLength> {};
+
+// Every format that announces its length, in its header or by the end of
+// its stream, warns when the file is cut short, and not when it is whole.
+TEST_P(TruncatedInput, WarnsWhereTheWholeFileDoesNot)
+{
+    const AnnouncedLength& c = GetParam();
+    ScratchDirectory dir;
+    const std::string whole = dir.File(std::string("whole.") + c.extension);
+    const std::string cut = dir.File(std::string("cut.") + c.extension);
+    WriteSound(whole, Sound{c.format, 2, 44100, Noise(c.format, 2 * 2 * 44100, 8)});
+    const std::string bytes = ReadFile(whole);
+    WriteFile(cut, bytes.substr(0, bytes.size() / 2));
+
+    for (const char* command : {"process", "analyze"}) {
+        SCOPED_TRACE(command);
+        const auto run = [&](const std::string& input) {
+            std::vector<std::string> arguments{command, input};
+            if (std::string(command) == "process") arguments.push_back(dir.File("out.wav"));
+            return RunHost(arguments);
+        };
+        const HostResult complete = run(whole);
+        EXPECT_EQ(complete.exitCode, 0) << complete.err;
+        EXPECT_EQ(complete.err.find("truncated"), std::string::npos) << complete.err;
+        const HostResult truncated = run(cut);
+        EXPECT_EQ(truncated.exitCode, 0) << truncated.err;
+        EXPECT_NE(truncated.err.find("sorvanta: " + cut + ": warning: the input is truncated"), std::string::npos)
+            << truncated.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TruncatedInput,
+                         ::testing::Values(AnnouncedLength{"wav", kPcm16, "wav"},
+                                           AnnouncedLength{"wav_extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, "wav"},
+                                           AnnouncedLength{"rf64", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, "rf64"},
+                                           AnnouncedLength{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, "w64"},
+                                           AnnouncedLength{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "aiff"},
+                                           AnnouncedLength{"au", SF_FORMAT_AU | SF_FORMAT_PCM_16, "au"},
+                                           AnnouncedLength{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "flac"},
+                                           AnnouncedLength{"ogg_vorbis", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "ogg"},
+                                           AnnouncedLength{"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "mp3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A WAV OUT whose data passes 4 GiB is written as RF64, whose sizes are
+// 64-bit, rather than with sizes wrapped round; smaller WAVs stay plain
+// RIFF (every other test reads them). Writes 4 GiB, read back from the
+// header only.
+TEST(LargeOutput, WavBeyondWhatRiffCanDescribeIsWrittenAsRf64)
+{
+    ScratchDirectory dir;
+    WriteSparseMonoWav(dir.File("in.wav"), kFramesBeyondRiff);
+
+    const HostResult run =
+        RunHost({"--stereo", "--encoding", "double", "process", dir.File("in.wav"), dir.File("out.wav")});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("(2 ch, 44100 Hz, RF64 64-bit float, " + std::to_string(kFramesBeyondRiff) + " frames)"),
+              std::string::npos)
+        << run.err;
+    char head[4] = {};
+    const int fd = open(dir.File("out.wav").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(read(fd, head, sizeof head), 4);
+    close(fd);
+    EXPECT_EQ(std::string(head, 4), "RF64");
+    SF_INFO info{};
+    SNDFILE* file = sf_open(dir.File("out.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_RF64 | SF_FORMAT_DOUBLE);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.frames, static_cast<sf_count_t>(kFramesBeyondRiff));
+    sf_close(file);
+}
 
 // A FIFO as OUT receives the whole file and stays a FIFO.
 TEST(Streams, FifoOutputReceivesTheCompleteFile)

@@ -207,6 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         ContainerCase{"unknown_extension_keeps_container", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "out.data", {},
                       SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
         ContainerCase{"wav_to_ogg", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.ogg", {}, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        ContainerCase{"mp3_to_wav_decodes_to_pcm", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "out.wav", {},
+                      SF_FORMAT_WAV | SF_FORMAT_PCM_24},
         ContainerCase{"encoding_float", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.wav", {"--encoding", "float"},
                       SF_FORMAT_WAV | SF_FORMAT_FLOAT},
         ContainerCase{"encoding_pcm8_in_aiff_is_signed", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "out.aiff",

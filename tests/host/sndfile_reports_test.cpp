@@ -45,6 +45,16 @@ TEST(SndfileReports, TruncationIsADataChunkClaimingMoreThanIsThere)
     EXPECT_FALSE(LogShowsTruncation("RIFF : 900 (should be 444)\ndata : 400\n"));
     EXPECT_FALSE(LogShowsTruncation("data : 100 (should be 400)\n"));
     EXPECT_FALSE(LogShowsTruncation("data : 4294967295 (should be 400)\n"));
+
+    // AU's data size; W64's and RF64's data sizes beyond the file; RF64's
+    // frame count; an Ogg stream without its end.
+    EXPECT_TRUE(LogShowsTruncation(".snd\n  Data Offset : 24\n  Data Size   : 176400 (should be 88188)\n"));
+    EXPECT_TRUE(LogShowsTruncation("File : x.w64\nLength : 88252\nriff : 176504 (should be 88252)\ndata : 176424\n"));
+    EXPECT_TRUE(LogShowsTruncation("Length : 88252\nds64 : 28\n  Data size : 176400\n"));
+    EXPECT_TRUE(LogShowsTruncation("*** Calculated frame count 22037 does not match value from 'ds64' chunk of 44100.\n"));
+    EXPECT_TRUE(LogShowsTruncation("Ogg : File ended unexpectedly without an End-Of-Stream flag set.\n"));
+    EXPECT_FALSE(LogShowsTruncation("File : x.w64\nLength : 176504\nriff : 176504\ndata : 176424\n"));
+    EXPECT_FALSE(LogShowsTruncation("Length : 88252\n  Data size : 18446744073709551615\n"));
 }
 
 } // namespace

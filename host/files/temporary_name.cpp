@@ -1,0 +1,37 @@
+#include "host/files/temporary_name.h"
+
+#include <cerrno>
+#include <random>
+
+namespace sorvanta::host {
+namespace {
+
+constexpr int kAttempts = 100;
+constexpr int kRandomLetters = 8;  // 62^8 names: a collision is a matter of chance, not of load
+
+std::string RandomLetters()
+{
+    // One generator per thread: a batch creates files on several at once.
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string letters;
+    for (int i = 0; i < kRandomLetters; ++i) letters += kLetters[pick(random)];
+    return letters;
+}
+
+} // namespace
+
+std::optional<std::string> CreateUnderFreshName(const std::string& directory, const std::string& prefix,
+                                                const std::function<bool(const std::string& name)>& create)
+{
+    const std::string stem = (directory.empty() ? std::string(".") : directory) + "/" + prefix;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string name = stem + RandomLetters();
+        if (create(name)) return name;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;  // errno is still EEXIST
+}
+
+} // namespace sorvanta::host
