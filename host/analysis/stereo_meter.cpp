@@ -1,5 +1,7 @@
 #include "host/analysis/stereo_meter.h"
 
+#include "host/analysis/finite_samples.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -48,6 +50,21 @@ StereoMeter::~StereoMeter() = default;
 void StereoMeter::Add(const double* left, const double* right, std::size_t frames)
 {
     const bool stereo = channels_ == 2 && right != nullptr;
+    const std::size_t nonFiniteLeft = CountNonFinite(left, frames);
+    const std::size_t nonFiniteRight = stereo ? CountNonFinite(right, frames) : 0;
+    if (nonFiniteLeft + nonFiniteRight > 0) {
+        // Rare: copied only then, so that clean blocks cost one scan.
+        finiteLeft_.resize(frames);
+        CopyZeroingNonFinite(left, frames, finiteLeft_.data());
+        left = finiteLeft_.data();
+        if (stereo) {
+            finiteRight_.resize(frames);
+            CopyZeroingNonFinite(right, frames, finiteRight_.data());
+            right = finiteRight_.data();
+        }
+        // A two-channel signal given one channel has it twice.
+        nonFinite_ += nonFiniteRight + nonFiniteLeft * (channels_ == 2 && !stereo ? 2 : 1);
+    }
     const double* other = stereo ? right : left;
     windows_.Add(left, stereo ? right : nullptr, frames, &extremes_);
 
@@ -87,6 +104,7 @@ StereoFigures StereoMeter::Figures() const
         figures.worstWindowCorrelation = figures.correlation;
         if (figures.correlation) figures.worstWindowStartSeconds = 0.0;
     }
+    figures.nonFiniteSamples = nonFinite_;
     figures.samplePeak = extremes_.peak;
     figures.clipLevel = clipLevel_;
     figures.clippedSamples = extremes_.clipped;
@@ -107,7 +125,7 @@ StereoFigures StereoMeter::Figures() const
             truePeak = std::fmax(truePeak, channelPeak);
         }
     }
-    figures.truePeak = truePeak;
+    if (figures.HasFiniteSample()) figures.truePeak = truePeak;
     return figures;
 }
 

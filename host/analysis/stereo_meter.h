@@ -33,6 +33,7 @@ public:
     StereoMeter& operator=(const StereoMeter&) = delete;
 
     // Samples in units of full scale; `right` is ignored for a mono signal.
+    // NaN and infinite samples are counted and measured as 0.
     void Add(const double* left, const double* right, std::size_t frames);
 
     StereoFigures Figures() const;
@@ -45,6 +46,8 @@ private:
     double clipLevel_;
     SampleExtremes extremes_;
     std::uint64_t frames_ = 0;
+    std::uint64_t nonFinite_ = 0;
+    std::vector<double> finiteLeft_, finiteRight_;  // a block with its non-finite samples zeroed
     CorrelationWindows::WindowHandler alsoOnWindow_;
     CorrelationWindows windows_;
     std::optional<double> worstCorrelation_;

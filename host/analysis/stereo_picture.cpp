@@ -31,6 +31,8 @@ void StereoPicture::Add(const double* left, const double* right, std::size_t fra
 {
     const double* other = right != nullptr ? right : left;
     for (std::size_t i = 0; i < frames; ++i) {
+        // A NaN or infinity has no place on the grid; the figures count it.
+        if (!std::isfinite(left[i]) || !std::isfinite(other[i])) continue;
         const int column = GoniometerCell((other[i] - left[i]) * 0.5);
         // Rows count down from the top: the mid axis is negated rather than
         // mirrored, so that 0 stays in the middle cell.

@@ -33,6 +33,10 @@ TEST(Warnings, GivenWhereTheUserIsAboutToBeHurt)
     clipped.clippedSamples = 12;
     clipped.samplePeak = 1.5;
     clipped.clipLevel = 32767.0 / 32768.0;
+    StereoFigures nanInput = Stereo(-30.0, -0.1);
+    nanInput.nonFiniteSamples = 1;
+    StereoFigures nanOutput = Stereo(-6.0, -1.0);
+    nanOutput.nonFiniteSamples = 3;
     StereoFigures monoInput = Stereo(-1e300, 0.0);
     monoInput.channels = 1;
 
@@ -45,6 +49,12 @@ TEST(Warnings, GivenWhereTheUserIsAboutToBeHurt)
         {"uncorrelated is not out of phase", Stereo(0.0, -3.0), Stereo(0.0, -1.5), true, {}},
         {"already wide", Stereo(-2.0, -2.0), Stereo(-5.0, -1.0), true,
          {"already wide (side-to-mid ratio -2.0 dB); widening made it narrower (-5.0 dB)"}},
+        {"non-finite input", nanInput, Stereo(-6.0, -1.0), true,
+         {"1 sample non-finite; the figures measure them as silence"}},
+        {"non-finite in a float output", Stereo(-30.0, -0.1), nanOutput, false,
+         {"3 samples non-finite, kept as they are in the float file"}},
+        // The caller says they were written as 0.
+        {"non-finite in an integer output", Stereo(-30.0, -0.1), nanOutput, true, {}},
         {"mono input", monoInput, Stereo(-6.0, -1.0), true, {}},
     };
     for (const auto& c : cases) {
