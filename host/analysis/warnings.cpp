@@ -31,6 +31,11 @@ std::vector<Warning> Warnings(const StereoFigures& input, const StereoFigures& o
                       SampleCount(input.nonFiniteSamples).c_str());
         warnings.push_back({Warning::About::Input, text});
     }
+    if (input.clippedSamples > 0) {
+        std::snprintf(text, sizeof text, "%s already clipped (peak %.2f dBFS): the clipping is in the input",
+                      SampleCount(input.clippedSamples).c_str(), LinearToDb(input.samplePeak));
+        warnings.push_back({Warning::About::Input, text});
+    }
     // An integer output's NaN and infinities are written as 0, which the
     // caller reports; a float output keeps them.
     if (!integerOutput && output.nonFiniteSamples > 0) {
@@ -38,9 +43,11 @@ std::vector<Warning> Warnings(const StereoFigures& input, const StereoFigures& o
                       SampleCount(output.nonFiniteSamples).c_str());
         warnings.push_back({Warning::About::Output, text});
     }
-    if (integerOutput && output.clippedSamples > 0) {
-        std::snprintf(text, sizeof text, "%s clipped (peak %.2f dBFS); lower the input by %.1f dB or more to avoid it",
-                      SampleCount(output.clippedSamples).c_str(), LinearToDb(output.samplePeak),
+    if (output.clippedSamples > 0) {
+        // A float file keeps them, but a player or a conversion clips them.
+        const char* what = integerOutput ? "clipped" : "at or above full scale";
+        std::snprintf(text, sizeof text, "%s %s (peak %.2f dBFS); lower the input by %.1f dB or more to avoid it",
+                      SampleCount(output.clippedSamples).c_str(), what, LinearToDb(output.samplePeak),
                       AttenuationToAvoidClipping(output.samplePeak, output.clipLevel));
         warnings.push_back({Warning::About::Output, text});
     }

@@ -128,9 +128,13 @@ TEST(Process, WarnsWhereTheResultIsLikelyToHurt)
         {"already wide", Stereo(noise, [&](std::size_t i, double) { return other[i]; }), {},
          {"in.wav: warning: input is already wide (side-to-mid ratio "}},
         {"clipped into integers", Stereo(hot, [](std::size_t, double l) { return l; }), {"--encoding", "pcm16"},
-         {"out.wav: warning: " + std::to_string(hotFrames + hotDelayed) +
+         {"in.wav: warning: " + std::to_string(2 * hotFrames) + " samples already clipped (peak 3.52 dBFS)",
+          "out.wav: warning: " + std::to_string(hotFrames + hotDelayed) +
           " samples clipped (peak 3.52 dBFS); lower the input by 3.6 dB or more to avoid it"}},
-        {"beyond full scale in a float file", Stereo(hot, [](std::size_t, double l) { return l; }), {}, {}},
+        {"beyond full scale in a float file", Stereo(hot, [](std::size_t, double l) { return l; }), {},
+         {"in.wav: warning: " + std::to_string(2 * hotFrames) + " samples already clipped (peak 3.52 dBFS)",
+          "out.wav: warning: " + std::to_string(hotFrames + hotDelayed) +
+              " samples at or above full scale (peak 3.52 dBFS); lower the input by 3.6 dB"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
