@@ -34,15 +34,9 @@ StereoMeter::StereoMeter(int channels, int sampleRate, double integerSteps, bool
                    OnWindow(start, window);
                    if (alsoOnWindow_) alsoOnWindow_(start, window);
                }),
-      loudness_(loudness ? std::make_unique<LoudnessWorker>(static_cast<unsigned>(channels),
-                                                            static_cast<unsigned long>(sampleRate),
-                                                            EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM)
-                         : nullptr)
+      loudness_(loudness ? std::make_unique<LoudnessWorker>(static_cast<unsigned>(channels), sampleRate) : nullptr),
+      truePeak_(loudness ? std::make_unique<TruePeakMeter>(static_cast<unsigned>(channels)) : nullptr)
 {
-    for (int channel = 0; loudness && channel < channels; ++channel) {
-        truePeaks_.push_back(
-            std::make_unique<LoudnessWorker>(1u, static_cast<unsigned long>(sampleRate), EBUR128_MODE_TRUE_PEAK));
-    }
 }
 
 StereoMeter::~StereoMeter() = default;
@@ -70,8 +64,7 @@ void StereoMeter::Add(const double* left, const double* right, std::size_t frame
 
     if (loudness_) {
         loudness_->Add(left, other, frames);
-        truePeaks_[0]->Add(left, nullptr, frames);
-        if (channels_ == 2) truePeaks_[1]->Add(other, nullptr, frames);
+        truePeak_->Add(left, other, frames);
     }
     frames_ += frames;
 }
@@ -111,20 +104,9 @@ StereoFigures StereoMeter::Figures() const
 
     if (!loudness_) return figures;
     figures.loudnessMeasured = true;
-    // libebur128 reads its states through non-const pointers only.
-    double loudness = 0.0;
-    auto* state = const_cast<ebur128_state*>(loudness_->Drained());
-    if (ebur128_loudness_global(state, &loudness) == EBUR128_SUCCESS && std::isfinite(loudness)) {
-        figures.integratedLufs = loudness;
-    }
+    figures.integratedLufs = loudness_->Integrated();
     // The oversampled peak is never below the samples themselves.
-    double truePeak = extremes_.peak;
-    for (const auto& worker : truePeaks_) {
-        double channelPeak = 0.0;
-        if (ebur128_true_peak(const_cast<ebur128_state*>(worker->Drained()), 0, &channelPeak) == EBUR128_SUCCESS) {
-            truePeak = std::fmax(truePeak, channelPeak);
-        }
-    }
+    const double truePeak = std::fmax(extremes_.peak, truePeak_->Peak());
     if (figures.HasFiniteSample()) figures.truePeak = truePeak;
     return figures;
 }

@@ -1,7 +1,7 @@
 // Measures a mono or stereo signal as it streams past, block by block, in
-// memory that does not grow with its length (loudness is gated through a
-// histogram rather than a list of blocks), and gives its StereoFigures at
-// the end. Loudness and true peak are measured on threads of their own.
+// memory that does not grow with its length (but for loudness, which keeps
+// one number per 100 ms to gate exactly at the end), and gives its
+// StereoFigures at the end. Loudness and true peak are measured on threads of their own.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "host/analysis/correlation_windows.h"
 #include "host/analysis/loudness_worker.h"
+#include "host/analysis/true_peak_meter.h"
 #include "host/analysis/sample_extremes.h"
 #include "host/analysis/stereo_figures.h"
 
@@ -52,10 +53,10 @@ private:
     CorrelationWindows windows_;
     std::optional<double> worstCorrelation_;
     std::uint64_t worstStartFrame_ = 0;
-    // Integrated loudness over both channels; true peak per channel, each
-    // on its own thread, since it is by far the costliest figure.
+    // Integrated loudness on a thread of its own; true peak, by far the
+    // costliest figure, on several.
     std::unique_ptr<LoudnessWorker> loudness_;
-    std::vector<std::unique_ptr<LoudnessWorker>> truePeaks_;
+    std::unique_ptr<TruePeakMeter> truePeak_;
 };
 
 } // namespace sorvanta::host::analysis
