@@ -134,6 +134,11 @@ void AddFigureOptions(CLI::App& app, Options& options)
            "draw IN and OUT (or FILE) as a PNG picture:\ngoniometer and correlation over time")
         ->option_text("FILE.png")
         ->group("Figures");
+    app.add_option_function<std::string>(
+           "--mono-check", [&options](const std::string& path) { options.monoCheckPath = path; },
+           "process: also write OUT's mono fold-down,\n(L + R) / 2, to FILE for listening")
+        ->option_text("FILE")
+        ->group("Figures");
     app.add_flag("--loudness", options.loudness,
                  "process: also measure integrated loudness and\ntrue peak, and show them in the summary\n(several times slower)")
         ->group("Figures");
@@ -263,6 +268,9 @@ void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Opti
         if (batch) {
             if (operands.empty()) throw UsageError(WrongOperands(row));
             if (options.plotPath) throw UsageError("--plot draws a single file; leave it out with --output-dir");
+            if (options.monoCheckPath) {
+                throw UsageError("--mono-check writes a single file; leave it out with --output-dir");
+            }
             options.inputs = std::move(operands);
             return;
         }
@@ -271,6 +279,7 @@ void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Opti
         options.output = operands[1];
         return;
     case Command::Analyze:
+        if (options.monoCheckPath) throw UsageError("--mono-check belongs to the process command");
         if (operands.size() != 1) throw UsageError(WrongOperands(row));
         options.input = operands[0];
         return;

@@ -12,6 +12,7 @@
 #include "host/cli/batch_runner.h"
 #include "host/cli/command_support.h"
 #include "host/cli/commands.h"
+#include "host/cli/mono_check.h"
 #include "host/host_error.h"
 #include "host/files/output_format.h"
 #include "host/stream/plugin_binding.h"
@@ -43,6 +44,7 @@ struct ProcessedFile {
     std::vector<std::string> warnings;
     std::string digest;                 // the same in one line, for a batch
     std::unique_ptr<SignalMeasurement> input, output;
+    std::unique_ptr<MonoCheck> monoCheck;  // staged; committed by the caller
 };
 
 // Dither only helps where bits are lost.
@@ -84,7 +86,8 @@ Measuring MeasuringFor(const Options& options, bool picture)
 
 // Widens one file, measuring it as `measuring` says. Throws HostError.
 ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const std::string& inputPath,
-                          const std::string& outputPath, bool showProgress, const Measuring& measuring)
+                          const std::string& outputPath, bool showProgress, const Measuring& measuring,
+                          const std::optional<std::string>& monoCheckPath = std::nullopt)
 {
     ProcessedFile result;
     result.entry.input = inputPath;
@@ -116,6 +119,15 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
                                                             measuring.picture, measuring.loudness);
         stream.input = result.input->Tap();
         stream.output = result.output->Tap();
+    }
+    if (monoCheckPath) {
+        result.monoCheck = std::make_unique<MonoCheck>(
+            *monoCheckPath, ChooseOutputFormat(input, 1, *monoCheckPath, options.encoding));
+        stream.output = [measure = std::move(stream.output), mono = result.monoCheck.get()](
+                            const double* left, const double* right, std::size_t frames) {
+            if (measure) measure(left, right, frames);
+            mono->Add(left, right, frames);
+        };
     }
 
     // Declared in this order so that an error closes the writer before the
@@ -174,12 +186,19 @@ int RunSingle(const Options& options)
     const Plugin plugin(PluginPath(options.pluginPath));
     // Staged first, so that a report or picture that cannot be written
     // stops the run before the work.
+    if (options.monoCheckPath) {
+        std::vector<std::string> others{options.input, options.output};
+        if (options.reportPath) others.push_back(*options.reportPath);
+        if (options.plotPath) others.push_back(*options.plotPath);
+        RequireDistinctFile("--mono-check", *options.monoCheckPath, others);
+    }
     std::optional<WholeFileOutput> report, plot;
     if (options.reportPath) report.emplace(*options.reportPath);
     if (options.plotPath) plot.emplace(*options.plotPath);
 
     ProcessedFile file = ProcessFile(options, plugin, options.input, options.output, true,
-                                     MeasuringFor(options, options.plotPath.has_value()));
+                                     MeasuringFor(options, options.plotPath.has_value()), options.monoCheckPath);
+    if (file.monoCheck) file.monoCheck->Commit();
 
     if (!options.quiet) {
         PrintLines(file.notices);

@@ -320,3 +320,67 @@ TEST(Process, DitherOnlyWhereBitsAreLostAndTheSameOnEveryRun)
 
 } // namespace
 } // namespace sorvanta::test
+
+namespace sorvanta::test {
+namespace {
+
+TEST(Process, MonoCheckWritesTheOutputsFoldDown)
+{
+    ScratchDirectory dir;
+    const auto noise = QuietNoise(kRate, 11);
+    const auto other = QuietNoise(kRate, 12);
+    WriteSound(dir.File("in.wav"), Stereo(noise, [&](std::size_t i, double l) { return 0.5 * l + other[i]; }));
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet);
+        std::vector<std::string> arguments{"process", dir.File("in.wav"), dir.File("out.wav"), "--mono-check",
+                                           dir.File("mono.flac"), "--encoding", "pcm24"};
+        if (quiet) arguments.insert(arguments.begin(), "-q");
+        const HostResult result = RunHost(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const Sound out = ReadSound(dir.File("out.wav"));
+        const Sound mono = ReadSound(dir.File("mono.flac"));
+        EXPECT_EQ(mono.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+        ASSERT_EQ(mono.channels, 1);
+        ASSERT_EQ(mono.samples.size() * 2, out.samples.size());
+        // Both rounded from the same samples: within a step of each other.
+        for (std::size_t i = 0; i < mono.samples.size(); ++i) {
+            ASSERT_NEAR(mono.samples[i], (out.samples[2 * i] + out.samples[2 * i + 1]) / 2, 1.0) << i;
+        }
+    }
+}
+
+TEST(Process, MonoCheckRefusesAFileTheRunAlreadyUses)
+{
+    ScratchDirectory dir;
+    WriteSound(dir.File("in.wav"), Stereo(QuietNoise(kRate / 10, 13), [](std::size_t, double l) { return l; }));
+    std::filesystem::create_symlink(dir.File("in.wav"), dir.File("link.wav"));
+    const std::string in = dir.File("in.wav"), out = dir.File("out.wav");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the input", {"process", in, out, "--mono-check", in}, "names the same file as"},
+        {"the input through a link", {"process", in, out, "--mono-check", dir.File("link.wav")},
+         "names the same file as"},
+        {"the output", {"process", in, out, "--mono-check", out}, "names the same file as"},
+        {"the report", {"process", in, out, "--report", dir.File("r.json"), "--mono-check", dir.File("r.json")},
+         "names the same file as"},
+        {"standard output twice", {"process", in, "-", "--mono-check", "-"}, "names the same file as"},
+        {"a batch", {"process", "-o", dir.File("d"), in, "--mono-check", dir.File("m.wav")}, "single file"},
+        {"analyze", {"analyze", in, "--mono-check", dir.File("m.wav")}, "belongs to the process command"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = dir.Snapshot();
+        const HostResult result = RunHost(c.arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(dir.Snapshot(), before) << "nothing written";
+    }
+}
+
+} // namespace
+} // namespace sorvanta::test
