@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -121,7 +122,21 @@ TEST(Process, WarnsWhereTheResultIsLikelyToHurt)
     const std::size_t hotFrames = (hot.size() + 999) / 1000;
     const std::size_t hotDelayed = (hot.size() - 264 + 999) / 1000;
 
+    // NaN and infinities in a float file: counted, never clipped, and
+    // written as 0 into integers. The mono sum carries each into both
+    // output channels, the delayed one twice.
+    std::vector<double> spoiled = QuietNoise(kRate, 8, 0.1);
+    spoiled[100] = std::numeric_limits<double>::quiet_NaN();
+    spoiled[200] = std::numeric_limits<double>::infinity();
+    spoiled[300] = -std::numeric_limits<double>::infinity();
+
     const WarningCase cases[] = {
+        {"non-finite into integers", Stereo(spoiled, [](std::size_t, double l) { return l; }), {"--encoding", "pcm16"},
+         {"out.wav: warning: 9 non-finite samples (NaN or infinity) written as 0",
+          "in.wav: warning: 6 samples non-finite; the figures measure them as silence"}},
+        {"non-finite kept in a float file", Stereo(spoiled, [](std::size_t, double l) { return l; }), {},
+         {"in.wav: warning: 6 samples non-finite; the figures measure them as silence",
+          "out.wav: warning: 9 samples non-finite, kept as they are in the float file"}},
         {"near mono", Stereo(noise, [&](std::size_t i, double l) { return l + 0.05 * other[i]; }), {}, {}},
         {"out of phase", Stereo(noise, [&](std::size_t i, double l) { return -l + 0.05 * other[i]; }), {},
          {"in.wav: warning: input is out of phase (correlation -1.00)"}},
@@ -204,7 +219,7 @@ TEST(Process, ThePictureModuleIsNeededOnlyForAPicture)
     EXPECT_FALSE(std::filesystem::exists(dir.File("p.png")));
 }
 
-// Loudness and true peak cost several times the rest of a run, so the
+// Loudness and true peak cost two or three times the rest of a run, so the
 // summary has them only where they were asked for or measured anyway.
 TEST(Process, SummaryHasLoudnessOnlyWhereAskedFor)
 {
