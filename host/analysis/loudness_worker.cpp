@@ -15,8 +15,8 @@ namespace {
 constexpr std::size_t kBufferFrames = 8192;
 constexpr std::size_t kBuffers = 8;
 
-// The shelf's design needs its corner below half the rate.
-constexpr int kLowestRate = 8000;
+// The shelf's design needs its corner (1.68 kHz) below half the rate.
+constexpr int kLowestRate = 3400;
 
 std::size_t StepFrames(int sampleRate)
 {

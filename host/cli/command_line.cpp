@@ -140,7 +140,7 @@ void AddFigureOptions(CLI::App& app, Options& options)
         ->option_text("FILE")
         ->group("Figures");
     app.add_flag("--loudness", options.loudness,
-                 "process: also measure integrated loudness and\ntrue peak, and show them in the summary\n(several times slower)")
+                 "process: also measure integrated loudness and\ntrue peak, and show them in the summary\n(two or three times slower)")
         ->group("Figures");
 }
 

@@ -144,7 +144,8 @@ TEST(Loudness, NoneForSilenceOrLessThanOneBlock)
     EXPECT_FALSE(Measured(Scaled(std::vector<double>(kRate, 0.0), 1.0), 2, kRate)) << "silence";
     EXPECT_FALSE(Measured(Scaled(Sine(kRate * 4 / 10 - 1, kRate, 1000.0, 0.5), 1.0), 2, kRate)) << "short";
     EXPECT_TRUE(Measured(Scaled(Sine(kRate * 4 / 10, kRate, 1000.0, 0.5), 1.0), 2, kRate)) << "one block";
-    EXPECT_THROW(LoudnessWorker(2, 4000), std::runtime_error);
+    EXPECT_THROW(LoudnessWorker(2, 3000), std::runtime_error);
+    EXPECT_NO_THROW(LoudnessWorker(1, 8000));
 }
 
 } // namespace
