@@ -106,7 +106,7 @@ std::optional<double> Libebur128(const StereoSignal& signal, unsigned channels, 
     return lufs;
 }
 
-TEST(Loudness, GatesEveryBlockExactly)
+TEST(Loudness, ConcurrentMeasurementGatesEveryBlockExactly)
 {
     struct Case {
         const char* name;

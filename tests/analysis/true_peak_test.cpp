@@ -148,7 +148,7 @@ TEST(TruePeak, WithinATenthOfADecibelOfTheReference)
     }
 }
 
-TEST(TruePeak, TheSameOnAnyNumberOfWorkers)
+TEST(TruePeak, ConcurrentWorkersFindTheSamePeakHoweverMany)
 {
     StereoSignal signal = Unrelated(100003, 0.4);
     signal.right[77777] = 0.99;
