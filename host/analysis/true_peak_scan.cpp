@@ -36,16 +36,15 @@ double Kernel(double t)
     return sinc * BesselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / BesselI0(kKaiserBeta);
 }
 
-// Phase p's coefficients: coefficient i weighs sample n - kHalf + 1 + i in
-// the value at n + p / kPhases. Each phase sums to 1, so that a constant
-// signal reads as itself.
 // The centre taps, the kCentre nearest the point interpolated, give a
 // cheap first look: what the other taps can add is at most the sum of
 // their magnitudes times the largest sample they reach (`outer`).
 constexpr int kCentre = 16;
-
 constexpr int kFirstCentre = kHalf - kCentre / 2;
 
+// Phase p's coefficients: coefficient i weighs sample n - kHalf + 1 + i in
+// the value at n + p / kPhases. Each phase sums to 1, so that a constant
+// signal reads as itself.
 struct Coefficients {
     float phase[kPhases][kTaps];
     float outer[kPhases];

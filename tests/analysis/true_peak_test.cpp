@@ -91,7 +91,10 @@ std::vector<double> ClippedNoise(double corner, double gain, unsigned seed)
     std::vector<double> x = testing::Noise(2000, seed);
     const double a = std::exp(-2 * kPi * corner);
     double y = 0.0, power = 0.0;
-    for (double& v : x) power += (v = y = a * y + (1 - a) * v) * v;
+    for (double& v : x) {
+        v = y = a * y + (1 - a) * v;
+        power += v * v;
+    }
     const double scale = gain / (3 * std::sqrt(power / x.size()));
     for (double& v : x) v = std::max(-1.0, std::min(1.0, v * scale));
     return x;
