@@ -263,6 +263,9 @@ void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Opti
 {
     const bool batch = options.outputDirectory.has_value();
     if (batch && row.command != Command::Process) throw UsageError("--output-dir is for 'process' only");
+    if (options.monoCheckPath && row.command != Command::Process) {
+        throw UsageError("--mono-check belongs to the process command");
+    }
     switch (row.command) {
     case Command::Process:
         if (batch) {
@@ -279,7 +282,6 @@ void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Opti
         options.output = operands[1];
         return;
     case Command::Analyze:
-        if (options.monoCheckPath) throw UsageError("--mono-check belongs to the process command");
         if (operands.size() != 1) throw UsageError(WrongOperands(row));
         options.input = operands[0];
         return;

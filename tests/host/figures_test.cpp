@@ -385,6 +385,7 @@ TEST(Process, MonoCheckRefusesAFileTheRunAlreadyUses)
         {"standard output twice", {"process", in, "-", "--mono-check", "-"}, "names the same file as"},
         {"a batch", {"process", "-o", dir.File("d"), in, "--mono-check", dir.File("m.wav")}, "single file"},
         {"analyze", {"analyze", in, "--mono-check", dir.File("m.wav")}, "belongs to the process command"},
+        {"preset", {"preset", "--mono-check", dir.File("m.wav")}, "belongs to the process command"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
