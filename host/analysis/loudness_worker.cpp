@@ -1,7 +1,5 @@
 #include "host/analysis/loudness_worker.h"
 
-#include <stdexcept>
-#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,12 +48,12 @@ private:
 LoudnessWorker::LoudnessWorker(unsigned channels, int sampleRate)
     : channels_(channels),
       filter_(KWeighting(sampleRate)),
+      weighable_(sampleRate >= kLowestRate),
       stepFrames_(StepFrames(sampleRate)),
       gate_(stepFrames_),
       worker_(kBufferFrames, kBuffers,
               [this](const double* first, const double* second, std::size_t frames) { Measure(first, second, frames); })
 {
-    if (sampleRate < kLowestRate) throw std::runtime_error("cannot measure loudness at " + std::to_string(sampleRate) + " Hz");
 }
 
 void LoudnessWorker::Add(const double* first, const double* second, std::size_t frames)
@@ -66,12 +64,14 @@ void LoudnessWorker::Add(const double* first, const double* second, std::size_t 
 std::optional<double> LoudnessWorker::Integrated() const
 {
     worker_.Drain();
+    if (!weighable_) return std::nullopt;
     return gate_.Integrated();
 }
 
 // Both channels weigh 1; a mono signal is its one channel.
 void LoudnessWorker::Measure(const double* first, const double* second, std::size_t frames)
 {
+    if (!weighable_) return;
     const FlushDenormals flushing;
     auto energy = stepEnergy_;
     std::size_t inStep = inStep_;

@@ -18,8 +18,7 @@ namespace sorvanta::host::analysis {
 class LoudnessWorker {
 public:
     // A measurement of `channels` (1 or 2) at `sampleRate`. Throws
-    // std::runtime_error for a rate too low to weight, std::system_error
-    // when no thread can be started.
+    // std::system_error when no thread can be started.
     LoudnessWorker(unsigned channels, int sampleRate);
 
     // Queues `frames` frames: `first` alone, or `first` and `second` for a
@@ -28,7 +27,8 @@ public:
     void Add(const double* first, const double* second, std::size_t frames);
 
     // Waits until everything queued has been measured; the caller adds
-    // nothing meanwhile. LUFS; nullopt below the absolute gate.
+    // nothing meanwhile. LUFS; nullopt below the absolute gate, and at a
+    // rate too low for the weighting (below 3.4 kHz).
     std::optional<double> Integrated() const;
 
 private:
@@ -38,6 +38,7 @@ private:
 
     const unsigned channels_;
     const std::array<Biquad, 2> filter_;
+    const bool weighable_;
     const std::size_t stepFrames_;
     // The worker's: the states of both biquads (transposed direct form
     // II, z1 then z2), each per channel.

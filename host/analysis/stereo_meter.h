@@ -22,10 +22,8 @@ public:
     // `channels` 1 or 2. `integerSteps` is the full scale of an integer
     // format (2^(bits-1)), 0 for floating point. A sample counts as clipped
     // when it is, or would be written as, the format's largest or smallest
-    // value: for floating point, when its magnitude reaches 1. Throws
-    // std::runtime_error when the loudness meter cannot be set up (an
-    // unsupported rate). Without `loudness`, integrated loudness and true
-    // peak are left out.
+    // value: for floating point, when its magnitude reaches 1. Without
+    // `loudness`, integrated loudness and true peak are left out.
     // `alsoOnWindow`, when given, sees every correlation window too.
     StereoMeter(int channels, int sampleRate, double integerSteps, bool loudness = true,
                 CorrelationWindows::WindowHandler alsoOnWindow = {});

@@ -138,14 +138,15 @@ TEST(Loudness, ConcurrentMeasurementGatesEveryBlockExactly)
     }
 }
 
-TEST(Loudness, NoneForSilenceOrLessThanOneBlock)
+TEST(Loudness, NoneForSilenceLessThanOneBlockOrTooLowARate)
 {
     constexpr int kRate = 48000;
     EXPECT_FALSE(Measured(Scaled(std::vector<double>(kRate, 0.0), 1.0), 2, kRate)) << "silence";
     EXPECT_FALSE(Measured(Scaled(Sine(kRate * 4 / 10 - 1, kRate, 1000.0, 0.5), 1.0), 2, kRate)) << "short";
     EXPECT_TRUE(Measured(Scaled(Sine(kRate * 4 / 10, kRate, 1000.0, 0.5), 1.0), 2, kRate)) << "one block";
-    EXPECT_THROW(LoudnessWorker(2, 3000), std::runtime_error);
-    EXPECT_NO_THROW(LoudnessWorker(1, 8000));
+    // Too low a rate for the weighting: no loudness, rather than a failure.
+    EXPECT_FALSE(Measured(Scaled(Sine(3000, 3000, 500.0, 0.5), 1.0), 1, 3000)) << "3 kHz";
+    EXPECT_TRUE(Measured(Scaled(Sine(8000, 8000, 500.0, 0.5), 1.0), 1, 8000)) << "8 kHz";
 }
 
 } // namespace
