@@ -1,44 +1,52 @@
-// A libebur128 measurement on a thread of its own. Loudness and, above
-// all, true peak cost many times what the effect does, so the meter runs
-// them beside the stream, through a BlockWorker.
+// Integrated loudness on a thread of its own: the stream hands it copies of
+// the signal through a BlockWorker, and the weighting filter, which cannot
+// be split (each sample depends on the ones before), runs there for both
+// channels at once.
 #pragma once
 
-#include <ebur128.h>
-
+#include <array>
 #include <cstddef>
-#include <memory>
-#include <vector>
+#include <cstdint>
+#include <optional>
 
 #include "host/analysis/block_worker.h"
+#include "host/analysis/k_weighting.h"
+#include "host/analysis/loudness_gate.h"
 
 namespace sorvanta::host::analysis {
 
 class LoudnessWorker {
 public:
-    // A state of `channels` (1 or 2) at `sampleRate` measuring `mode`
-    // (EBUR128_MODE_*). Throws std::runtime_error when libebur128 refuses
-    // them, std::system_error when no thread can be started.
-    LoudnessWorker(unsigned channels, unsigned long sampleRate, int mode);
+    // A measurement of `channels` (1 or 2) at `sampleRate`. Throws
+    // std::system_error when no thread can be started.
+    LoudnessWorker(unsigned channels, int sampleRate);
 
     // Queues `frames` frames: `first` alone, or `first` and `second` for a
-    // two-channel state. Waits while every buffer is full.
+    // two-channel measurement (`second` null: the same as `first`). Waits
+    // while every buffer is full.
     void Add(const double* first, const double* second, std::size_t frames);
 
-    // Waits until everything queued has been measured, and returns the
-    // state to read results from; the caller adds nothing meanwhile.
-    const ebur128_state* Drained() const;
+    // Waits until everything queued has been measured; the caller adds
+    // nothing meanwhile. LUFS; nullopt below the absolute gate, and at a
+    // rate too low for the weighting (below 3.4 kHz).
+    std::optional<double> Integrated() const;
 
 private:
-    struct StateCloser {
-        void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
-    };
-
     void Measure(const double* first, const double* second, std::size_t frames);
+    // Filters `frames` frames within one step, adding to `energy`.
+    void FilterRun(const double* first, const double* second, std::size_t frames, std::array<double, 2>& energy);
 
     const unsigned channels_;
-    std::unique_ptr<ebur128_state, StateCloser> state_;
-    std::vector<double> interleaved_;  // the worker's
-    BlockWorker worker_;               // last: its thread uses the rest
+    const std::array<Biquad, 2> filter_;
+    const bool weighable_;
+    const std::size_t stepFrames_;
+    // The worker's: the states of both biquads (transposed direct form
+    // II, z1 then z2), each per channel.
+    std::array<std::array<double, 2>, 2> shelf_{}, highPass_{};
+    std::array<double, 2> stepEnergy_{};
+    std::size_t inStep_ = 0;
+    LoudnessGate gate_;
+    BlockWorker worker_;  // last: its thread uses the rest
 };
 
 } // namespace sorvanta::host::analysis

@@ -88,7 +88,27 @@ std::string SecondsLabel(double seconds)
     return text;
 }
 
-void DrawGoniometerAxes(cairo_t* cr, const PixelRect& g)
+// What the goniometer's edges stand for, so that a quiet signal, drawn as
+// large as a loud one, is not taken for one.
+std::string ScaleLabel(int exponent)
+{
+    if (exponent == 0) return "scale: edges at full scale (0 dBFS)";
+    char text[96];
+    const double db = 20.0 * std::log10(std::ldexp(1.0, exponent));
+    if (exponent < 0) {
+        std::snprintf(text, sizeof text, "scale: edges at %.0f dBFS (full scale / %.0f)", db, std::ldexp(1.0, -exponent));
+    } else {
+        std::snprintf(text, sizeof text, "scale: edges at +%.0f dBFS (full scale \xC3\x97 %.0f)", db,
+                      std::ldexp(1.0, exponent));
+    }
+    // The minus sign, as the other labels have it.
+    std::string label = text;
+    const auto minus = label.find('-');
+    if (minus != std::string::npos) label.replace(minus, 1, "\xE2\x88\x92");
+    return label;
+}
+
+void DrawGoniometerAxes(cairo_t* cr, const PixelRect& g, int scaleExponent)
 {
     const int middle = kGoniometerCells / 2;  // the cell 0 falls into
     const double last = kGoniometerCells - 1;
@@ -102,7 +122,7 @@ void DrawGoniometerAxes(cairo_t* cr, const PixelRect& g)
     SetColour(cr, kOutline);
     cairo_rectangle(cr, g.x - 0.5, g.y - 0.5, g.width + 1.0, g.height + 1.0);
     cairo_stroke(cr);
-    // Where a full-scale signal can reach: |L|, |R| <= 1.
+    // Where a signal can reach at the grid's scale: |L|, |R| <= scale.
     PixelLine(cr, g.x + middle, g.y, g.x + last, g.y + middle);
     PixelLine(cr, g.x + last, g.y + middle, g.x + middle, g.y + last);
     PixelLine(cr, g.x + middle, g.y + last, g.x, g.y + middle);
@@ -115,6 +135,7 @@ void DrawGoniometerAxes(cairo_t* cr, const PixelRect& g)
     Text(cr, "anti-", g.x - 8, g.y + middle - 4, kLabelFontPx, Anchor::Right);
     Text(cr, "phase", g.x - 8, g.y + middle + 14, kLabelFontPx, Anchor::Right);
     Text(cr, "L = \xE2\x88\x92R", g.x + g.width + 8, g.y + middle + 5, kLabelFontPx, Anchor::Left);
+    Text(cr, ScaleLabel(scaleExponent), g.x + middle, g.y + g.height + 18, kLabelFontPx, Anchor::Centre);
 }
 
 // Straight into the pixels: a cairo rectangle per cell would be slow for a
@@ -180,16 +201,22 @@ void DrawCorrelation(cairo_t* cr, const PixelRect& area, const StereoPicture& pi
         cairo_fill(cr);
         SetColour(cr, kLine);
         cairo_set_line_width(cr, 2.0);
-        bool drawing = false;
+        // Points without a window above the gate (quiet passages) are gaps
+        // in the line; a point alone between gaps is drawn across its width,
+        // where a line through its middle alone would not show.
+        const auto measured = [&](std::size_t i) { return i < points.size() && points[i].count > 0; };
         for (std::size_t i = 0; i < points.size(); ++i) {
-            if (points[i].count == 0) {
-                drawing = false;
+            if (!measured(i)) continue;
+            const double y = yOf(points[i].Mean());
+            const bool first = i == 0 || !measured(i - 1);
+            if (first && !measured(i + 1)) {
+                cairo_move_to(cr, xOf(i), y);
+                cairo_line_to(cr, std::max(xOf(i + 1), xOf(i) + 2.0), y);
                 continue;
             }
             const double x = (xOf(i) + xOf(i + 1)) / 2.0;
-            if (drawing) cairo_line_to(cr, x, yOf(points[i].Mean()));
-            else cairo_move_to(cr, x, yOf(points[i].Mean()));
-            drawing = true;
+            if (first) cairo_move_to(cr, x, y);
+            else cairo_line_to(cr, x, y);
         }
         cairo_stroke(cr);
     }
@@ -216,7 +243,8 @@ void DrawLegend(cairo_t* cr, int x, int y)
     cairo_rectangle(cr, x + 13, line1 - 11, 13, 13);
     SetColour(cr, kTraceFrequent);
     cairo_fill(cr);
-    Text(cr, "goniometer: one dot per sample, dark where many fall", x + 36, line1, kLabelFontPx, Anchor::Left);
+    Text(cr, "goniometer: one dot per sample, dark where many fall; scaled to the signal", x + 36, line1,
+         kLabelFontPx, Anchor::Left);
     cairo_rectangle(cr, x, line2 - 11, 26, 13);
     SetColour(cr, kBand);
     cairo_fill(cr);
@@ -266,7 +294,7 @@ std::string RenderPicturePng(const std::vector<PicturePanel>& panels)
         const double centre = g.x + g.width / 2.0;
         Text(cr, panels[i].title, centre, kMargin + 20, kTitleFontPx, Anchor::Centre, true);
         Text(cr, panels[i].caption, centre, kMargin + 46, kLabelFontPx, Anchor::Centre);
-        DrawGoniometerAxes(cr, g);
+        DrawGoniometerAxes(cr, g, panels[i].picture->ScaleExponent());
         DrawGoniometerTrace(surface.get(), g, *panels[i].picture);
         DrawCorrelation(cr, layout.correlations[i], *panels[i].picture);
     }

@@ -34,7 +34,10 @@ struct StereoFigures {
     std::optional<double> balanceDb;               // dB, positive: left louder
     std::optional<double> monoChangeDb;            // dB, mono fold-down against stereo
 
-    double samplePeak = 0.0;           // linear, full scale 1.0
+    // NaN and infinite samples, over both channels. The other figures
+    // measure them as silence (0), and none of them is counted as clipped.
+    std::uint64_t nonFiniteSamples = 0;
+    double samplePeak = 0.0;           // linear, full scale 1.0; 0 when no sample is finite
     double clipLevel = 1.0;            // linear: the format's largest value
     std::uint64_t clippedSamples = 0;  // samples whose magnitude reaches clipLevel
     // Measured only when asked for (they cost far more than the rest):
@@ -42,6 +45,12 @@ struct StereoFigures {
     std::optional<double> integratedLufs;  // LUFS; nullopt also below the absolute gate
     std::optional<double> truePeak;        // linear, full scale 1.0
 
+    // Some sample was finite, or there were none: a signal of nothing but
+    // NaN and infinities has no peak to speak of.
+    bool HasFiniteSample() const
+    {
+        return frames == 0 || nonFiniteSamples < frames * static_cast<std::uint64_t>(channels);
+    }
     double Seconds() const { return sampleRate > 0 ? static_cast<double>(frames) / sampleRate : 0.0; }
 };
 

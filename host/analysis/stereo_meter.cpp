@@ -1,5 +1,7 @@
 #include "host/analysis/stereo_meter.h"
 
+#include "host/analysis/finite_samples.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -32,15 +34,9 @@ StereoMeter::StereoMeter(int channels, int sampleRate, double integerSteps, bool
                    OnWindow(start, window);
                    if (alsoOnWindow_) alsoOnWindow_(start, window);
                }),
-      loudness_(loudness ? std::make_unique<LoudnessWorker>(static_cast<unsigned>(channels),
-                                                            static_cast<unsigned long>(sampleRate),
-                                                            EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM)
-                         : nullptr)
+      loudness_(loudness ? std::make_unique<LoudnessWorker>(static_cast<unsigned>(channels), sampleRate) : nullptr),
+      truePeak_(loudness ? std::make_unique<TruePeakMeter>(static_cast<unsigned>(channels)) : nullptr)
 {
-    for (int channel = 0; loudness && channel < channels; ++channel) {
-        truePeaks_.push_back(
-            std::make_unique<LoudnessWorker>(1u, static_cast<unsigned long>(sampleRate), EBUR128_MODE_TRUE_PEAK));
-    }
 }
 
 StereoMeter::~StereoMeter() = default;
@@ -48,13 +44,27 @@ StereoMeter::~StereoMeter() = default;
 void StereoMeter::Add(const double* left, const double* right, std::size_t frames)
 {
     const bool stereo = channels_ == 2 && right != nullptr;
+    const std::size_t nonFiniteLeft = CountNonFinite(left, frames);
+    const std::size_t nonFiniteRight = stereo ? CountNonFinite(right, frames) : 0;
+    if (nonFiniteLeft + nonFiniteRight > 0) {
+        // Rare: copied only then, so that clean blocks cost one scan.
+        finiteLeft_.resize(frames);
+        CopyZeroingNonFinite(left, frames, finiteLeft_.data());
+        left = finiteLeft_.data();
+        if (stereo) {
+            finiteRight_.resize(frames);
+            CopyZeroingNonFinite(right, frames, finiteRight_.data());
+            right = finiteRight_.data();
+        }
+        // A two-channel signal given one channel has it twice.
+        nonFinite_ += nonFiniteRight + nonFiniteLeft * (channels_ == 2 && !stereo ? 2 : 1);
+    }
     const double* other = stereo ? right : left;
     windows_.Add(left, stereo ? right : nullptr, frames, &extremes_);
 
     if (loudness_) {
         loudness_->Add(left, other, frames);
-        truePeaks_[0]->Add(left, nullptr, frames);
-        if (channels_ == 2) truePeaks_[1]->Add(other, nullptr, frames);
+        truePeak_->Add(left, other, frames);
     }
     frames_ += frames;
 }
@@ -87,27 +97,17 @@ StereoFigures StereoMeter::Figures() const
         figures.worstWindowCorrelation = figures.correlation;
         if (figures.correlation) figures.worstWindowStartSeconds = 0.0;
     }
+    figures.nonFiniteSamples = nonFinite_;
     figures.samplePeak = extremes_.peak;
     figures.clipLevel = clipLevel_;
     figures.clippedSamples = extremes_.clipped;
 
     if (!loudness_) return figures;
     figures.loudnessMeasured = true;
-    // libebur128 reads its states through non-const pointers only.
-    double loudness = 0.0;
-    auto* state = const_cast<ebur128_state*>(loudness_->Drained());
-    if (ebur128_loudness_global(state, &loudness) == EBUR128_SUCCESS && std::isfinite(loudness)) {
-        figures.integratedLufs = loudness;
-    }
+    figures.integratedLufs = loudness_->Integrated();
     // The oversampled peak is never below the samples themselves.
-    double truePeak = extremes_.peak;
-    for (const auto& worker : truePeaks_) {
-        double channelPeak = 0.0;
-        if (ebur128_true_peak(const_cast<ebur128_state*>(worker->Drained()), 0, &channelPeak) == EBUR128_SUCCESS) {
-            truePeak = std::fmax(truePeak, channelPeak);
-        }
-    }
-    figures.truePeak = truePeak;
+    const double truePeak = std::fmax(extremes_.peak, truePeak_->Peak());
+    if (figures.HasFiniteSample()) figures.truePeak = truePeak;
     return figures;
 }
 

@@ -1,7 +1,7 @@
 // Measures a mono or stereo signal as it streams past, block by block, in
-// memory that does not grow with its length (loudness is gated through a
-// histogram rather than a list of blocks), and gives its StereoFigures at
-// the end. Loudness and true peak are measured on threads of their own.
+// memory that does not grow with its length (but for loudness, which keeps
+// one number per 100 ms to gate exactly at the end), and gives its
+// StereoFigures at the end. Loudness and true peak are measured on threads of their own.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 
 #include "host/analysis/correlation_windows.h"
 #include "host/analysis/loudness_worker.h"
+#include "host/analysis/true_peak_meter.h"
 #include "host/analysis/sample_extremes.h"
 #include "host/analysis/stereo_figures.h"
 
@@ -21,10 +22,8 @@ public:
     // `channels` 1 or 2. `integerSteps` is the full scale of an integer
     // format (2^(bits-1)), 0 for floating point. A sample counts as clipped
     // when it is, or would be written as, the format's largest or smallest
-    // value: for floating point, when its magnitude reaches 1. Throws
-    // std::runtime_error when the loudness meter cannot be set up (an
-    // unsupported rate). Without `loudness`, integrated loudness and true
-    // peak are left out.
+    // value: for floating point, when its magnitude reaches 1. Without
+    // `loudness`, integrated loudness and true peak are left out.
     // `alsoOnWindow`, when given, sees every correlation window too.
     StereoMeter(int channels, int sampleRate, double integerSteps, bool loudness = true,
                 CorrelationWindows::WindowHandler alsoOnWindow = {});
@@ -33,6 +32,7 @@ public:
     StereoMeter& operator=(const StereoMeter&) = delete;
 
     // Samples in units of full scale; `right` is ignored for a mono signal.
+    // NaN and infinite samples are counted and measured as 0.
     void Add(const double* left, const double* right, std::size_t frames);
 
     StereoFigures Figures() const;
@@ -45,14 +45,16 @@ private:
     double clipLevel_;
     SampleExtremes extremes_;
     std::uint64_t frames_ = 0;
+    std::uint64_t nonFinite_ = 0;
+    std::vector<double> finiteLeft_, finiteRight_;  // a block with its non-finite samples zeroed
     CorrelationWindows::WindowHandler alsoOnWindow_;
     CorrelationWindows windows_;
     std::optional<double> worstCorrelation_;
     std::uint64_t worstStartFrame_ = 0;
-    // Integrated loudness over both channels; true peak per channel, each
-    // on its own thread, since it is by far the costliest figure.
+    // Integrated loudness on a thread of its own; true peak, by far the
+    // costliest figure, on several.
     std::unique_ptr<LoudnessWorker> loudness_;
-    std::vector<std::unique_ptr<LoudnessWorker>> truePeaks_;
+    std::unique_ptr<TruePeakMeter> truePeak_;
 };
 
 } // namespace sorvanta::host::analysis

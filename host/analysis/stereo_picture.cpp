@@ -30,15 +30,50 @@ StereoPicture::StereoPicture(int sampleRate, bool ownWindows)
 void StereoPicture::Add(const double* left, const double* right, std::size_t frames)
 {
     const double* other = right != nullptr ? right : left;
+    double inverse = std::ldexp(1.0, -scaleExponent_);
     for (std::size_t i = 0; i < frames; ++i) {
-        const int column = GoniometerCell((other[i] - left[i]) * 0.5);
-        // Rows count down from the top: the mid axis is negated rather than
-        // mirrored, so that 0 stays in the middle cell.
-        const int row = GoniometerCell(-(left[i] + other[i]) * 0.5);
+        // A NaN or infinity has no place on the grid; the figures count it.
+        if (!std::isfinite(left[i]) || !std::isfinite(other[i])) continue;
+        const double side = (other[i] - left[i]) * 0.5;
+        const double mid = (left[i] + other[i]) * 0.5;
+        const double magnitude = std::fmax(std::fabs(side), std::fabs(mid));
+        if (magnitude * inverse >= 1.0 && scaleExponent_ < kLargestScaleExponent) {
+            Cover(magnitude);
+            inverse = std::ldexp(1.0, -scaleExponent_);
+        }
+        // Scaling by a power of two is exact, so each sample lands where
+        // it would on a grid of the final scale. Rows count down from the
+        // top: the mid axis is negated rather than mirrored, so that 0
+        // stays in the middle cell.
+        const int column = GoniometerCell(side * inverse);
+        const int row = GoniometerCell(-mid * inverse);
         ++hits_[static_cast<std::size_t>(row) * kGoniometerCells + static_cast<std::size_t>(column)];
+        ++hitCount_;
     }
     if (windows_) windows_->Add(left, other, frames);
     frames_ += frames;
+}
+
+void StereoPicture::Cover(double magnitude)
+{
+    int exponent = scaleExponent_;
+    while (exponent < kLargestScaleExponent && magnitude >= std::ldexp(1.0, exponent)) ++exponent;
+    if (hitCount_ == 0) {
+        scaleExponent_ = exponent;
+        return;
+    }
+    constexpr std::size_t n = kGoniometerCells;
+    for (; scaleExponent_ < exponent; ++scaleExponent_) {
+        // Cell i of a side goes to n / 4 + i / 2: the outer half of the
+        // grid empties into the inner half.
+        std::vector<std::uint64_t> coarser(n * n, 0);
+        for (std::size_t row = 0; row < n; ++row) {
+            for (std::size_t column = 0; column < n; ++column) {
+                coarser[(n / 4 + row / 2) * n + n / 4 + column / 2] += hits_[row * n + column];
+            }
+        }
+        hits_.swap(coarser);
+    }
 }
 
 std::uint64_t StereoPicture::Hits(int column, int row) const

@@ -1,9 +1,10 @@
 // What a picture of a stereo signal is drawn from, gathered as the signal
-// streams past in fixed memory: a goniometer's hit counts on a square grid,
-// and the correlation over time, merged into coarser points whenever the
-// series outgrows kMaxCorrelationPoints.
+// streams past in fixed memory: a goniometer's hit counts on a square grid
+// that scales to the signal, and the correlation over time, merged into
+// coarser points whenever the series outgrows kMaxCorrelationPoints.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,12 @@ namespace sorvanta::host::analysis {
 
 // Goniometer grid cells per side; the picture draws one pixel per cell.
 constexpr int kGoniometerCells = 360;
+static_assert(kGoniometerCells % 4 == 0, "doubling the scale merges cells in pairs about the centre");
+// The grid's edge lies at a power of two of full scale: the smallest that
+// holds every sample, within these (2^-16 is a 16-bit file's last step;
+// beyond 2^4, samples fall into the outermost cells).
+constexpr int kSmallestScaleExponent = -16;
+constexpr int kLargestScaleExponent = 4;
 constexpr std::size_t kMaxCorrelationPoints = 1024;
 
 // The correlation of the windows merged into one plotted point; a point
@@ -43,12 +50,15 @@ public:
     void AddWindow(const ChannelSums& window);
 
     // Hits of cell (column, row); row 0 is the top. Column runs with
-    // (R − L) / 2, row with (L + R) / 2 from +1 at the top to −1 at the
-    // bottom, so that a mono signal lies on the vertical axis and an
-    // anti-phase one on the horizontal axis. Values beyond full scale fall
-    // into the outermost cells.
+    // (R − L) / 2, row with (L + R) / 2 from +Scale() at the top to
+    // −Scale() at the bottom, so that a mono signal lies on the vertical
+    // axis and an anti-phase one on the horizontal axis. NaN and infinite
+    // samples are left out.
     std::uint64_t Hits(int column, int row) const;
     std::uint64_t MostHits() const;
+    // Where the grid's edges lie, in units of full scale: 2^ScaleExponent().
+    double Scale() const { return std::ldexp(1.0, scaleExponent_); }
+    int ScaleExponent() const { return scaleExponent_; }
 
     const std::vector<CorrelationPoint>& Correlation() const { return points_; }
     // Seconds of signal each point of Correlation() covers.
@@ -56,7 +66,15 @@ public:
     double Seconds() const { return sampleRate_ > 0 ? static_cast<double>(frames_) / sampleRate_ : 0.0; }
 
 private:
+    // Doubles the scale until `magnitude` lies inside the grid. Every cell
+    // maps onto one of the coarser grid, since the scale is a power of
+    // two and the centre a cell boundary: the counts are those the coarser
+    // grid would have had from the start.
+    void Cover(double magnitude);
+
     int sampleRate_;
+    int scaleExponent_ = kSmallestScaleExponent;
+    std::uint64_t hitCount_ = 0;
     std::uint64_t frames_ = 0;
     std::vector<std::uint64_t> hits_;
     std::uint64_t windowFrames_;

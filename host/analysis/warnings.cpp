@@ -1,9 +1,18 @@
 #include "host/analysis/warnings.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace sorvanta::host::analysis {
+namespace {
+
+std::string SampleCount(std::uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " sample" : " samples");
+}
+
+} // namespace
 
 double AttenuationToAvoidClipping(double peak, double clipLevel)
 {
@@ -17,10 +26,28 @@ std::vector<Warning> Warnings(const StereoFigures& input, const StereoFigures& o
 {
     std::vector<Warning> warnings;
     char text[320];
-    if (integerOutput && output.clippedSamples > 0) {
-        std::snprintf(text, sizeof text,
-                      "%llu samples clipped (peak %.2f dBFS); lower the input by %.1f dB or more to avoid it",
-                      static_cast<unsigned long long>(output.clippedSamples), LinearToDb(output.samplePeak),
+    if (input.nonFiniteSamples > 0) {
+        std::snprintf(text, sizeof text, "%s non-finite; the figures measure them as silence",
+                      SampleCount(input.nonFiniteSamples).c_str());
+        warnings.push_back({Warning::About::Input, text});
+    }
+    if (input.clippedSamples > 0) {
+        std::snprintf(text, sizeof text, "%s already clipped (peak %.2f dBFS): the clipping is in the input",
+                      SampleCount(input.clippedSamples).c_str(), LinearToDb(input.samplePeak));
+        warnings.push_back({Warning::About::Input, text});
+    }
+    // An integer output's NaN and infinities are written as 0, which the
+    // caller reports; a float output keeps them.
+    if (!integerOutput && output.nonFiniteSamples > 0) {
+        std::snprintf(text, sizeof text, "%s non-finite, kept as they are in the float file",
+                      SampleCount(output.nonFiniteSamples).c_str());
+        warnings.push_back({Warning::About::Output, text});
+    }
+    if (output.clippedSamples > 0) {
+        // A float file keeps them, but a player or a conversion clips them.
+        const char* what = integerOutput ? "clipped" : "at or above full scale";
+        std::snprintf(text, sizeof text, "%s %s (peak %.2f dBFS); lower the input by %.1f dB or more to avoid it",
+                      SampleCount(output.clippedSamples).c_str(), what, LinearToDb(output.samplePeak),
                       AttenuationToAvoidClipping(output.samplePeak, output.clipLevel));
         warnings.push_back({Warning::About::Output, text});
     }

@@ -1,5 +1,6 @@
 // The one-line warnings `sorvanta process` gives when the result is likely
-// to hurt: clipped integer output, input that cancels in mono, and input
+// to hurt: clipped input or output (a float output at or beyond full
+// scale), NaN and infinite samples, input that cancels in mono, and input
 // so wide that widening narrows it.
 #pragma once
 

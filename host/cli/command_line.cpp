@@ -114,9 +114,14 @@ void AddFigureOptions(CLI::App& app, Options& options, OptionUses& uses)
                 "draw IN and OUT (or FILE) as a PNG picture:\ngoniometer and correlation over time")
              ->option_text("FILE.png")
              ->group("Figures")] = {Command::Process, Command::Analyze};
+    uses[app.add_option_function<std::string>(
+                "--mono-check", [&options](const std::string& path) { options.monoCheckPath = path; },
+                "process: also write OUT's mono fold-down,\n(L + R) / 2, to FILE for listening")
+             ->option_text("FILE")
+             ->group("Figures")] = {Command::Process};
     uses[app.add_flag("--loudness", options.loudness,
-                      "process: also measure integrated loudness and\ntrue peak, and show them in the summary\n(several "
-                      "times slower)")
+                      "process: also measure integrated loudness and\ntrue peak, and show them in the summary\n(two or "
+                      "three times slower)")
              ->group("Figures")] = {Command::Process};
 }
 
@@ -304,11 +309,17 @@ void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Opti
         }
     }
     const bool batch = options.outputDirectory.has_value();
+    if (batch && options.monoCheckPath) {
+        throw UsageError("--mono-check writes the fold-down of one OUT; a batch has many");
+    }
     switch (row.command) {
     case Command::Process:
         if (batch) {
             if (operands.empty()) throw UsageError(WrongOperands(row));
             if (options.plotPath) throw UsageError("--plot draws a single file; leave it out with --output-dir");
+            if (options.monoCheckPath) {
+                throw UsageError("--mono-check writes a single file; leave it out with --output-dir");
+            }
             options.inputs = std::move(operands);
             return;
         }

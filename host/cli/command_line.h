@@ -28,6 +28,7 @@ struct Options {
     unsigned jobs = 0;                           // -j, --jobs; 0: one per core
     std::optional<std::string> reportPath;       // --report
     std::optional<std::string> plotPath;         // --plot
+    std::optional<std::string> monoCheckPath;    // --mono-check
     bool loudness = false;                       // --loudness
     bool dither = false;                         // --dither
     std::optional<std::string> presetFile;    // --preset

@@ -12,6 +12,7 @@
 #include "host/cli/batch_runner.h"
 #include "host/cli/command_support.h"
 #include "host/cli/commands.h"
+#include "host/cli/mono_check.h"
 #include "host/host_error.h"
 #include "host/files/distinct_files.h"
 #include "host/files/output_format.h"
@@ -46,6 +47,7 @@ struct ProcessedFile {
     std::unique_ptr<SignalMeasurement> input, output;
     // OUT, complete but not yet in its place.
     std::unique_ptr<StagedOutput> staged;
+    std::unique_ptr<MonoCheck> monoCheck;  // staged; committed by the caller
 };
 
 // Dither only helps where bits are lost.
@@ -88,7 +90,8 @@ Measuring MeasuringFor(const Options& options, bool picture)
 // Widens one file, measuring it as `measuring` says, into OUT staged in
 // the result; the caller puts it in place. Throws HostError.
 ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const std::string& inputPath,
-                          const std::string& outputPath, bool showProgress, const Measuring& measuring)
+                          const std::string& outputPath, bool showProgress, const Measuring& measuring,
+                          const std::optional<std::string>& monoCheckPath = std::nullopt)
 {
     ProcessedFile result;
     result.entry.input = inputPath;
@@ -123,6 +126,15 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
                                                             measuring.picture, measuring.loudness);
         stream.input = result.input->Tap();
         stream.output = result.output->Tap();
+    }
+    if (monoCheckPath) {
+        result.monoCheck = std::make_unique<MonoCheck>(
+            *monoCheckPath, ChooseOutputFormat(input, 1, *monoCheckPath, options.encoding));
+        stream.output = [measure = std::move(stream.output), mono = result.monoCheck.get()](
+                            const double* left, const double* right, std::size_t frames) {
+            if (measure) measure(left, right, frames);
+            mono->Add(left, right, frames);
+        };
     }
 
     // The writer, declared after it, lets go of the file before an error
@@ -187,6 +199,7 @@ std::vector<RunFile> ExtraOutputs(const Options& options)
     std::vector<RunFile> outputs;
     if (options.reportPath) outputs.push_back({"--report", *options.reportPath});
     if (options.plotPath) outputs.push_back({"--plot", *options.plotPath});
+    if (options.monoCheckPath) outputs.push_back({"--mono-check", *options.monoCheckPath});
     return outputs;
 }
 
@@ -209,7 +222,7 @@ int RunSingle(const Options& options)
     if (options.plotPath) plot.emplace(*options.plotPath);
 
     ProcessedFile file = ProcessFile(options, plugin, options.input, options.output, true,
-                                     MeasuringFor(options, options.plotPath.has_value()));
+                                     MeasuringFor(options, options.plotPath.has_value()), options.monoCheckPath);
     // Every output is written in full before any takes its place, so that
     // a picture or report that fails leaves an existing OUT as it was.
     if (plot) {
@@ -217,7 +230,9 @@ int RunSingle(const Options& options)
                                    {"output: " + BaseName(options.output), file.output.get()}}));
     }
     if (report) report->Write(analysis::RenderReport({file.entry}, SORVANTA_VERSION));
-    CommitTogether({file.staged.get(), plot ? &plot->Staged() : nullptr, report ? &report->Staged() : nullptr});
+    if (file.monoCheck) file.monoCheck->Finish();
+    CommitTogether({file.staged.get(), file.monoCheck ? &file.monoCheck->Staged() : nullptr,
+                    plot ? &plot->Staged() : nullptr, report ? &report->Staged() : nullptr});
 
     if (!options.quiet) {
         PrintLines(file.notices);

@@ -1,8 +1,16 @@
-// The loudness worker hands every block to libebur128 once and in order:
-// what it measures on its thread equals the same measurement made in line.
+// Integrated loudness against an independent computation: the weighting
+// filter with the coefficients the recommendation publishes for 48 kHz,
+// every 400 ms block summed from the filtered samples, and both gates
+// applied to the list of blocks; and against libebur128 measuring every
+// block exactly (not through its histogram).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
+
+#include <ebur128.h>
 
 #include "host/analysis/loudness_worker.h"
 #include "tests/analysis/signals.h"
@@ -12,39 +20,133 @@ namespace {
 
 using host::analysis::LoudnessWorker;
 
-constexpr int kRate = 48000;
+std::vector<double> Weighted(const std::vector<double>& x)
+{
+    // Shelf, then high pass, as published for 48 kHz.
+    const double stages[2][5] = {
+        {1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585},
+        {1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621}};
+    std::vector<double> y = x;
+    for (const auto& s : stages) {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (double& v : y) {
+            const double in = v;
+            v = s[0] * in + s[1] * x1 + s[2] * x2 - s[3] * y1 - s[4] * y2;
+            x2 = x1, x1 = in, y2 = y1, y1 = v;
+        }
+    }
+    return y;
+}
+
+std::optional<double> ReferenceLoudness(const std::vector<std::vector<double>>& channels, int rate)
+{
+    std::vector<std::vector<double>> weighted;
+    for (const auto& c : channels) weighted.push_back(Weighted(c));
+    const std::size_t block = 4 * static_cast<std::size_t>(rate) / 10, step = block / 4;
+    std::vector<double> z;
+    for (std::size_t start = 0; start + block <= channels[0].size(); start += step) {
+        double sum = 0;
+        for (const auto& c : weighted) {
+            for (std::size_t i = start; i < start + block; ++i) sum += c[i] * c[i];
+        }
+        z.push_back(sum / block);
+    }
+    const auto lufs = [](double ms) { return -0.691 + 10 * std::log10(ms); };
+    const auto gated = [&](double gate) -> std::optional<double> {
+        double sum = 0;
+        int n = 0;
+        for (const double v : z) {
+            if (v > 0 && lufs(v) > gate) sum += v, ++n;
+        }
+        if (n == 0) return std::nullopt;
+        return lufs(sum / n);
+    };
+    const auto ungated = gated(-70.0);
+    if (!ungated) return std::nullopt;
+    return gated(std::max(-70.0, *ungated - 10.0));
+}
+
+std::optional<double> Measured(const StereoSignal& signal, unsigned channels, int rate)
+{
+    LoudnessWorker worker(channels, rate);
+    // Odd block sizes, so that blocks straddle the worker's buffers and steps.
+    for (std::size_t done = 0, block = 1; done < signal.left.size(); done += block, block = block * 3 + 7) {
+        block = std::min(block, signal.left.size() - done);
+        worker.Add(signal.left.data() + done, channels == 2 ? signal.right.data() + done : nullptr, block);
+    }
+    return worker.Integrated();
+}
+
+// Loud noise, a passage more than 10 LU quieter (the relative gate drops
+// it), one below the absolute gate, and unrelated channels.
+StereoSignal GatedPassages(int rate)
+{
+    StereoSignal signal = Unrelated(3 * rate, 0.2);
+    Append(signal, Scaled(Sine(2 * rate, rate, 1000.0, 0.005), 1.0));
+    Append(signal, Unrelated(rate, 1e-5));
+    Append(signal, Scaled(Sine(2 * rate + 1234, rate, 300.0, 0.3), -0.5));
+    return signal;
+}
 
 struct StateCloser {
     void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
 };
 
-TEST(LoudnessWorker, ConcurrentMeasurementEqualsTheSameMeasurementInLine)
+std::optional<double> Libebur128(const StereoSignal& signal, unsigned channels, int rate)
 {
-    // Odd block sizes, so that blocks straddle the worker's buffers.
-    const StereoSignal signal = Unrelated(7 * kRate + 333, 0.3);
-    const int mode = EBUR128_MODE_I | EBUR128_MODE_HISTOGRAM | EBUR128_MODE_TRUE_PEAK;
-
-    std::unique_ptr<ebur128_state, StateCloser> inLine(ebur128_init(2, kRate, mode));
-    std::vector<double> interleaved;
-    for (std::size_t i = 0; i < signal.left.size(); ++i) interleaved.insert(interleaved.end(), {signal.left[i], signal.right[i]});
-    ebur128_add_frames_double(inLine.get(), interleaved.data(), signal.left.size());
-
-    LoudnessWorker worker(2, kRate, mode);
-    for (std::size_t done = 0, block = 1; done < signal.left.size(); done += block, block = block * 3 + 7) {
-        block = std::min(block, signal.left.size() - done);
-        worker.Add(signal.left.data() + done, signal.right.data() + done, block);
+    std::unique_ptr<ebur128_state, StateCloser> state(ebur128_init(channels, rate, EBUR128_MODE_I));
+    std::vector<double> frames;
+    for (std::size_t i = 0; i < signal.left.size(); ++i) {
+        frames.push_back(signal.left[i]);
+        if (channels == 2) frames.push_back(signal.right[i]);
     }
-    auto* measured = const_cast<ebur128_state*>(worker.Drained());
+    ebur128_add_frames_double(state.get(), frames.data(), signal.left.size());
+    double lufs = 0;
+    if (ebur128_loudness_global(state.get(), &lufs) != EBUR128_SUCCESS || !std::isfinite(lufs)) return std::nullopt;
+    return lufs;
+}
 
-    double expected = 0, actual = 0;
-    ASSERT_EQ(ebur128_loudness_global(inLine.get(), &expected), EBUR128_SUCCESS);
-    ASSERT_EQ(ebur128_loudness_global(measured, &actual), EBUR128_SUCCESS);
-    EXPECT_EQ(actual, expected);
-    for (unsigned channel = 0; channel < 2; ++channel) {
-        ASSERT_EQ(ebur128_true_peak(inLine.get(), channel, &expected), EBUR128_SUCCESS);
-        ASSERT_EQ(ebur128_true_peak(measured, channel, &actual), EBUR128_SUCCESS);
-        EXPECT_EQ(actual, expected) << channel;
+TEST(Loudness, ConcurrentMeasurementGatesEveryBlockExactly)
+{
+    struct Case {
+        const char* name;
+        int rate;
+        unsigned channels;
+        StereoSignal signal;
+    };
+    const Case cases[] = {
+        {"stereo passages at 48 kHz", 48000, 2, GatedPassages(48000)},
+        {"mono passages at 48 kHz", 48000, 1, GatedPassages(48000)},
+        {"near mono at 44.1 kHz", 44100, 2, Scaled(Unrelated(5 * 44100, 0.1).left, 0.9)},
+        {"passages at 44.1 kHz", 44100, 2, GatedPassages(44100)},
+        {"passages at 96 kHz", 96000, 2, GatedPassages(96000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto measured = Measured(c.signal, c.channels, c.rate);
+        ASSERT_TRUE(measured);
+        if (c.rate == 48000) {
+            std::vector<std::vector<double>> channels{c.signal.left};
+            if (c.channels == 2) channels.push_back(c.signal.right);
+            const auto reference = ReferenceLoudness(channels, c.rate);
+            ASSERT_TRUE(reference);
+            EXPECT_NEAR(*measured, *reference, 0.001);
+        }
+        const auto other = Libebur128(c.signal, c.channels, c.rate);
+        ASSERT_TRUE(other);
+        EXPECT_NEAR(*measured, *other, 0.01);
     }
+}
+
+TEST(Loudness, NoneForSilenceLessThanOneBlockOrTooLowARate)
+{
+    constexpr int kRate = 48000;
+    EXPECT_FALSE(Measured(Scaled(std::vector<double>(kRate, 0.0), 1.0), 2, kRate)) << "silence";
+    EXPECT_FALSE(Measured(Scaled(Sine(kRate * 4 / 10 - 1, kRate, 1000.0, 0.5), 1.0), 2, kRate)) << "short";
+    EXPECT_TRUE(Measured(Scaled(Sine(kRate * 4 / 10, kRate, 1000.0, 0.5), 1.0), 2, kRate)) << "one block";
+    // Too low a rate for the weighting: no loudness, rather than a failure.
+    EXPECT_FALSE(Measured(Scaled(Sine(3000, 3000, 500.0, 0.5), 1.0), 1, 3000)) << "3 kHz";
+    EXPECT_TRUE(Measured(Scaled(Sine(8000, 8000, 500.0, 0.5), 1.0), 1, 8000)) << "8 kHz";
 }
 
 } // namespace

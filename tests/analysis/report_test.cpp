@@ -47,9 +47,26 @@ TEST(Report, HoldsEveryFigureWithNullForUndefinedAndInfiniteOnes)
     EXPECT_EQ(file["warnings"], json::array({"a warning"}));
     EXPECT_TRUE(file["error"].is_null());
 
+    EXPECT_EQ(figures["non_finite_samples"], 0);
+
     const json& broken = report["files"][1];
     EXPECT_EQ(broken["input"], json({{"path", "broken.wav"}}));
     EXPECT_EQ(broken["error"], "broken.wav: malformed");
+}
+
+TEST(Report, ASignalOfNothingButNaNHasNoPeak)
+{
+    MeasuredFile input{"nan.wav", "WAV 32-bit float", {}};
+    input.figures.channels = 2;
+    input.figures.sampleRate = 44100;
+    input.figures.frames = 10;
+    input.figures.nonFiniteSamples = 20;
+    const json report = json::parse(host::analysis::RenderReport({{"nan.wav", "", input, std::nullopt, {}, {}}}, "1"));
+    const json& figures = report["files"][0]["input"]["figures"];
+    EXPECT_EQ(figures["non_finite_samples"], 20);
+    EXPECT_TRUE(figures["sample_peak_dbfs"].is_null());
+    EXPECT_TRUE(figures["correlation"].is_null());
+    EXPECT_EQ(figures["clipped_samples"], 0);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "host/analysis/stereo_meter.h"
 #include "tests/analysis/signals.h"
@@ -157,6 +159,68 @@ TEST(StereoMeter, CountsSamplesAtOrBeyondTheEndsOfTheFormatsRange)
     EXPECT_EQ(Measure(signal, 4096, kSteps).clippedSamples, 6u);
     EXPECT_EQ(Measure(signal).samplePeak, 1.5);
     EXPECT_NEAR(Measure(signal, 4096, kSteps).clipLevel, 32767.0 / kSteps, 0.0);
+}
+
+// Each case's signal with its non-finite samples replaced by 0 measures the
+// same figures; the non-finite samples are counted and none of them clips.
+TEST(StereoMeter, NonFiniteSamplesAreCountedAndMeasuredAsSilence)
+{
+    constexpr double kSteps = 32768.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        StereoSignal signal;
+        std::vector<std::pair<bool, std::size_t>> spoiled;  // (right channel, frame)
+        double value;
+    };
+    const auto sine = Sine(2 * kRate, kRate, 440.0, 0.5);
+    const Case cases[] = {
+        {"one NaN in a mono-like signal", Scaled(sine, 1.0), {{false, 1000}}, nan},
+        {"one NaN in unrelated channels", Unrelated(2 * kRate, 0.3), {{true, 5}}, nan},
+        {"infinities", Scaled(sine, 0.5), {{false, 10}, {true, 11}, {false, 12}}, kInf},
+        {"minus infinities", Scaled(sine, -1.0), {{true, 0}, {true, 2 * kRate - 1}}, -kInf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StereoSignal spoiled = c.signal, zeroed = c.signal;
+        for (const auto& [right, frame] : c.spoiled) {
+            (right ? spoiled.right : spoiled.left)[frame] = c.value;
+            (right ? zeroed.right : zeroed.left)[frame] = 0.0;
+        }
+        for (const double steps : {0.0, kSteps}) {
+            const StereoFigures f = Measure(spoiled, 4096, steps);
+            const StereoFigures expected = Measure(zeroed, 4096, steps);
+            EXPECT_EQ(f.nonFiniteSamples, c.spoiled.size());
+            EXPECT_EQ(f.correlation, expected.correlation);
+            EXPECT_EQ(f.worstWindowCorrelation, expected.worstWindowCorrelation);
+            EXPECT_EQ(f.sideToMidDb, expected.sideToMidDb);
+            EXPECT_EQ(f.monoChangeDb, expected.monoChangeDb);
+            EXPECT_EQ(f.samplePeak, expected.samplePeak);
+            EXPECT_EQ(f.clippedSamples, expected.clippedSamples);
+            EXPECT_EQ(f.integratedLufs, expected.integratedLufs);
+            EXPECT_EQ(f.truePeak, expected.truePeak);
+        }
+    }
+}
+
+TEST(StereoMeter, ASignalOfNothingButNaNHasNoFigures)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const StereoFigures f = Measure(StereoSignal{std::vector<double>(kRate, nan), std::vector<double>(kRate, kInf)});
+    EXPECT_EQ(f.nonFiniteSamples, 2u * kRate);
+    EXPECT_FALSE(f.HasFiniteSample());
+    EXPECT_FALSE(f.correlation);
+    EXPECT_FALSE(f.worstWindowCorrelation);
+    EXPECT_FALSE(f.sideToMidDb);
+    EXPECT_FALSE(f.integratedLufs);
+    EXPECT_FALSE(f.truePeak);
+    EXPECT_EQ(f.clippedSamples, 0u);
+
+    StereoMeter mono(1, kRate, 0.0);
+    const std::vector<double> nans(100, nan);
+    mono.Add(nans.data(), nullptr, nans.size());
+    EXPECT_EQ(mono.Figures().nonFiniteSamples, 100u);
+    EXPECT_FALSE(mono.Figures().HasFiniteSample());
 }
 
 TEST(StereoMeter, AMonoSignalMeasuresAsLeftEqualToRight)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -121,16 +122,34 @@ TEST(Process, WarnsWhereTheResultIsLikelyToHurt)
     const std::size_t hotFrames = (hot.size() + 999) / 1000;
     const std::size_t hotDelayed = (hot.size() - 264 + 999) / 1000;
 
+    // NaN and infinities in a float file: counted, never clipped, and
+    // written as 0 into integers. The mono sum carries each into both
+    // output channels, the delayed one twice.
+    std::vector<double> spoiled = QuietNoise(kRate, 8, 0.1);
+    spoiled[100] = std::numeric_limits<double>::quiet_NaN();
+    spoiled[200] = std::numeric_limits<double>::infinity();
+    spoiled[300] = -std::numeric_limits<double>::infinity();
+
     const WarningCase cases[] = {
+        {"non-finite into integers", Stereo(spoiled, [](std::size_t, double l) { return l; }), {"--encoding", "pcm16"},
+         {"out.wav: warning: 9 non-finite samples (NaN or infinity) written as 0",
+          "in.wav: warning: 6 samples non-finite; the figures measure them as silence"}},
+        {"non-finite kept in a float file", Stereo(spoiled, [](std::size_t, double l) { return l; }), {},
+         {"in.wav: warning: 6 samples non-finite; the figures measure them as silence",
+          "out.wav: warning: 9 samples non-finite, kept as they are in the float file"}},
         {"near mono", Stereo(noise, [&](std::size_t i, double l) { return l + 0.05 * other[i]; }), {}, {}},
         {"out of phase", Stereo(noise, [&](std::size_t i, double l) { return -l + 0.05 * other[i]; }), {},
          {"in.wav: warning: input is out of phase (correlation -1.00)"}},
         {"already wide", Stereo(noise, [&](std::size_t i, double) { return other[i]; }), {},
          {"in.wav: warning: input is already wide (side-to-mid ratio "}},
         {"clipped into integers", Stereo(hot, [](std::size_t, double l) { return l; }), {"--encoding", "pcm16"},
-         {"out.wav: warning: " + std::to_string(hotFrames + hotDelayed) +
+         {"in.wav: warning: " + std::to_string(2 * hotFrames) + " samples already clipped (peak 3.52 dBFS)",
+          "out.wav: warning: " + std::to_string(hotFrames + hotDelayed) +
           " samples clipped (peak 3.52 dBFS); lower the input by 3.6 dB or more to avoid it"}},
-        {"beyond full scale in a float file", Stereo(hot, [](std::size_t, double l) { return l; }), {}, {}},
+        {"beyond full scale in a float file", Stereo(hot, [](std::size_t, double l) { return l; }), {},
+         {"in.wav: warning: " + std::to_string(2 * hotFrames) + " samples already clipped (peak 3.52 dBFS)",
+          "out.wav: warning: " + std::to_string(hotFrames + hotDelayed) +
+              " samples at or above full scale (peak 3.52 dBFS); lower the input by 3.6 dB"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +219,7 @@ TEST(Process, ThePictureModuleIsNeededOnlyForAPicture)
     EXPECT_FALSE(std::filesystem::exists(dir.File("p.png")));
 }
 
-// Loudness and true peak cost several times the rest of a run, so the
+// Loudness and true peak cost two or three times the rest of a run, so the
 // summary has them only where they were asked for or measured anyway.
 TEST(Process, SummaryHasLoudnessOnlyWhereAskedFor)
 {
@@ -312,6 +331,71 @@ TEST(Process, DitherOnlyWhereBitsAreLostAndTheSameOnEveryRun)
     EXPECT_TRUE(Contains(same.err, "a.wav: --dither does nothing here")) << same.err;
     ASSERT_EQ(RunHost({"process", "-q", dir.File("in16.wav"), dir.File("b.wav")}).exitCode, 0);
     EXPECT_EQ(ReadSound(dir.File("a.wav")).samples, ReadSound(dir.File("b.wav")).samples);
+}
+
+} // namespace
+} // namespace sorvanta::test
+
+namespace sorvanta::test {
+namespace {
+
+TEST(Process, MonoCheckWritesTheOutputsFoldDown)
+{
+    ScratchDirectory dir;
+    const auto noise = QuietNoise(kRate, 11);
+    const auto other = QuietNoise(kRate, 12);
+    WriteSound(dir.File("in.wav"), Stereo(noise, [&](std::size_t i, double l) { return 0.5 * l + other[i]; }));
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet);
+        std::vector<std::string> arguments{"process", dir.File("in.wav"), dir.File("out.wav"), "--mono-check",
+                                           dir.File("mono.flac"), "--encoding", "pcm24"};
+        if (quiet) arguments.insert(arguments.begin(), "-q");
+        const HostResult result = RunHost(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const Sound out = ReadSound(dir.File("out.wav"));
+        const Sound mono = ReadSound(dir.File("mono.flac"));
+        EXPECT_EQ(mono.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+        ASSERT_EQ(mono.channels, 1);
+        ASSERT_EQ(mono.samples.size() * 2, out.samples.size());
+        // Both rounded from the same samples: within a step of each other.
+        for (std::size_t i = 0; i < mono.samples.size(); ++i) {
+            ASSERT_NEAR(mono.samples[i], (out.samples[2 * i] + out.samples[2 * i + 1]) / 2, 1.0) << i;
+        }
+    }
+}
+
+TEST(Process, MonoCheckRefusesAFileTheRunAlreadyUses)
+{
+    ScratchDirectory dir;
+    WriteSound(dir.File("in.wav"), Stereo(QuietNoise(kRate / 10, 13), [](std::size_t, double l) { return l; }));
+    std::filesystem::create_symlink(dir.File("in.wav"), dir.File("link.wav"));
+    const std::string in = dir.File("in.wav"), out = dir.File("out.wav");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the input", {"process", in, out, "--mono-check", in}, "would be written over IN"},
+        {"the input through a link", {"process", in, out, "--mono-check", dir.File("link.wav")},
+         "would be written over IN"},
+        {"the output", {"process", in, out, "--mono-check", out}, "are the same file"},
+        {"the report", {"process", in, out, "--report", dir.File("r.json"), "--mono-check", dir.File("r.json")},
+         "are the same file"},
+        {"standard output twice", {"process", in, "-", "--mono-check", "-"}, "would both go to standard output"},
+        {"a batch", {"process", "-o", dir.File("d"), in, "--mono-check", dir.File("m.wav")}, "a batch has many"},
+        {"analyze", {"analyze", in, "--mono-check", dir.File("m.wav")}, "--mono-check does nothing with 'analyze'"},
+        {"preset", {"preset", "--mono-check", dir.File("m.wav")}, "--mono-check does nothing with 'preset'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = dir.Snapshot();
+        const HostResult result = RunHost(c.arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(dir.Snapshot(), before) << "nothing written";
+    }
 }
 
 } // namespace

@@ -1,0 +1,116 @@
+#include "host/analysis/true_peak_meter.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace sorvanta::host::analysis {
+namespace {
+
+// A span's own samples. Each worker holds a few spans of both channels,
+// so memory stays small and flat.
+constexpr std::size_t kSpan = 8192;
+constexpr std::size_t kMargin = TruePeakScan::kMargin;
+constexpr std::size_t kSpanBuffers = 3;
+constexpr unsigned kMostWorkers = 4;
+
+} // namespace
+
+struct TruePeakMeter::Worker {
+    Worker(std::size_t index, std::size_t workers)
+        : index(index), workers(workers),
+          thread(kSpan + 2 * kMargin, kSpanBuffers,
+                 [this](const double* first, const double* second, std::size_t frames) { Scan(first, second, frames); })
+    {
+    }
+
+    void Scan(const double* first, const double* second, std::size_t frames)
+    {
+        const std::size_t own = frames - 2 * kMargin;
+        const std::uint64_t start = static_cast<std::uint64_t>(spans * workers + index) * kSpan;
+        ++spans;
+        const double* channels[2] = {first, second};
+        for (std::size_t c = 0; c < 2 && channels[c] != nullptr; ++c) {
+            samples.assign(channels[c], channels[c] + frames);
+            TruePeakScan::Scan(samples.data(), own, start, best[c]);
+        }
+    }
+
+    const std::size_t index, workers;
+    // The worker thread's.
+    std::uint64_t spans = 0;
+    std::vector<float> samples;
+    TruePeakScan::Best best[2];
+    BlockWorker thread;  // last: its thread uses the rest
+};
+
+unsigned TruePeakMeter::DefaultWorkers()
+{
+    // Two signals (input and output) are measured at once beside three
+    // threads of the stream: a quarter of the processors each.
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(processors / 4, 1u, kMostWorkers);
+}
+
+TruePeakMeter::TruePeakMeter(unsigned channels, unsigned workers) : channels_(channels)
+{
+    const unsigned count = workers > 0 ? workers : DefaultWorkers();
+    for (unsigned i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>(i, count));
+    // Silence before the signal.
+    for (unsigned c = 0; c < channels_; ++c) pending_[c].assign(kMargin, 0.0);
+}
+
+TruePeakMeter::~TruePeakMeter() = default;
+
+void TruePeakMeter::Add(const double* first, const double* second, std::size_t frames)
+{
+    const double* channels[2] = {first, second != nullptr ? second : first};
+    for (std::size_t done = 0; done < frames;) {
+        // Own samples up to a span and the margin after it.
+        const std::size_t room = kMargin + kSpan + kMargin - pending_[0].size();
+        const std::size_t count = std::min(room, frames - done);
+        for (unsigned c = 0; c < channels_; ++c) {
+            pending_[c].insert(pending_[c].end(), channels[c] + done, channels[c] + done + count);
+        }
+        done += count;
+        if (pending_[0].size() == kMargin + kSpan + kMargin) Dispatch(kSpan);
+    }
+}
+
+// Hands the next worker `own` samples with their margins, and keeps what
+// the next span needs: its margin before, and its own samples so far.
+void TruePeakMeter::Dispatch(std::size_t own)
+{
+    workers_[next_]->thread.Add(pending_[0].data(), channels_ == 2 ? pending_[1].data() : nullptr,
+                                kMargin + own + kMargin);
+    next_ = (next_ + 1) % workers_.size();
+    for (unsigned c = 0; c < channels_; ++c) pending_[c].erase(pending_[c].begin(), pending_[c].begin() + own);
+}
+
+double TruePeakMeter::Peak()
+{
+    if (!finished_) {
+        finished_ = true;
+        // Silence after the signal, as before it.
+        const std::size_t own = pending_[0].size() - kMargin;
+        for (unsigned c = 0; c < channels_; ++c) pending_[c].resize(kMargin + own + kMargin, 0.0);
+        // At most a span and a margin are left: one span or two.
+        std::size_t left = own;
+        if (left > kSpan) {
+            Dispatch(kSpan);
+            left -= kSpan;
+        }
+        if (left > 0) Dispatch(left);
+    }
+    double peak = 0.0;
+    for (unsigned c = 0; c < channels_; ++c) {
+        const TruePeakScan::Best* best = nullptr;
+        for (const auto& worker : workers_) {
+            worker->thread.Drain();
+            best = best == nullptr ? &worker->best[c] : &TruePeakScan::Best::Larger(*best, worker->best[c]);
+        }
+        peak = std::max(peak, TruePeakScan::Refined(*best));
+    }
+    return peak;
+}
+
+} // namespace sorvanta::host::analysis

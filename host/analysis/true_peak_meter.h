@@ -1,0 +1,52 @@
+// The true peak of a mono or stereo signal, measured beside the stream on
+// several threads: the signal is cut into spans that carry the neighbours
+// the interpolator reaches, and the spans go round the workers in turn.
+// Each oversampled value depends only on the samples, not on the span it
+// fell in, so the peak is the same for any number of workers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/analysis/block_worker.h"
+#include "host/analysis/true_peak_scan.h"
+
+namespace sorvanta::host::analysis {
+
+class TruePeakMeter {
+public:
+    // `channels` 1 or 2, on `workers` threads (0: as many as suit the
+    // processors). Throws std::system_error when no thread can be started.
+    explicit TruePeakMeter(unsigned channels, unsigned workers = 0);
+    ~TruePeakMeter();
+    TruePeakMeter(const TruePeakMeter&) = delete;
+    TruePeakMeter& operator=(const TruePeakMeter&) = delete;
+
+    // `second` is ignored for one channel; null for two means the same as
+    // `first`. Waits while the workers are behind.
+    void Add(const double* first, const double* second, std::size_t frames);
+
+    // The largest over the channels, linear; 0 for an empty signal. Ends
+    // the signal: nothing may be added after.
+    double Peak();
+
+    // How many workers a meter gets by default on this machine.
+    static unsigned DefaultWorkers();
+
+private:
+    struct Worker;
+
+    void Dispatch(std::size_t own);
+
+    unsigned channels_;
+    // Per channel: kMargin samples before the next span's own, then its own
+    // samples so far.
+    std::vector<double> pending_[2];
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::size_t next_ = 0;
+    bool finished_ = false;
+};
+
+} // namespace sorvanta::host::analysis

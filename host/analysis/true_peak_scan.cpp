@@ -1,0 +1,237 @@
+#include "host/analysis/true_peak_scan.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace sorvanta::host::analysis {
+namespace {
+
+constexpr int kPhases = TruePeakScan::kPhases;
+constexpr int kTaps = TruePeakScan::kTaps;
+constexpr int kHalf = kTaps / 2;
+// The window's shape: about 55 dB of stop band (images that far down move
+// no peak), traded for a narrow transition around half the rate: with 64
+// taps the pass band reaches about 21 kHz at 44.1 kHz. Clipped material
+// has much of its overshoot up there.
+constexpr double kKaiserBeta = 5.0;
+constexpr double kPi = 3.14159265358979323846;
+
+double BesselI0(double x)
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 64 && term > 1e-17 * sum; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// The interpolator at `t` samples from its centre: a sinc that passes up to
+// half the sample rate, under a Kaiser window reaching kHalf samples.
+double Kernel(double t)
+{
+    if (std::fabs(t) >= kHalf) return 0.0;
+    const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
+    const double r = t / kHalf;
+    return sinc * BesselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / BesselI0(kKaiserBeta);
+}
+
+// The centre taps, the kCentre nearest the point interpolated, give a
+// cheap first look: what the other taps can add is at most the sum of
+// their magnitudes times the largest sample they reach (`outer`).
+constexpr int kCentre = 16;
+constexpr int kFirstCentre = kHalf - kCentre / 2;
+
+// Phase p's coefficients: coefficient i weighs sample n - kHalf + 1 + i in
+// the value at n + p / kPhases. Each phase sums to 1, so that a constant
+// signal reads as itself.
+struct Coefficients {
+    float phase[kPhases][kTaps];
+    float outer[kPhases];
+
+    Coefficients()
+    {
+        for (int p = 0; p < kPhases; ++p) {
+            double c[kTaps], sum = 0.0;
+            for (int i = 0; i < kTaps; ++i) sum += c[i] = Kernel(static_cast<double>(p) / kPhases + kHalf - 1 - i);
+            double rest = 0.0;
+            for (int i = 0; i < kTaps; ++i) {
+                phase[p][i] = static_cast<float>(c[i] / sum);
+                if (i < kFirstCentre || i >= kFirstCentre + kCentre) rest += std::fabs(phase[p][i]);
+            }
+            // Rounding in single precision moves a sum of kTaps products
+            // by far less than this margin.
+            outer[p] = static_cast<float>(rest + 1e-3);
+        }
+    }
+};
+
+const Coefficients& Table()
+{
+    static const Coefficients table;
+    return table;
+}
+
+// Eight floats, one AVX register, two SSE ones on a processor without
+// AVX. The helpers taking them are always inlined, so no call passes one
+// in a register the two builds would disagree on.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float Floats __attribute__((vector_size(32)));
+constexpr int kLanes = 8;
+
+__attribute__((always_inline)) inline Floats Load(const float* at)
+{
+    Floats v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+__attribute__((always_inline)) inline Floats Magnitude(Floats v)
+{
+    typedef int Ints __attribute__((vector_size(32)));
+    Ints bits;
+    std::memcpy(&bits, &v, sizeof v);
+    bits &= 0x7FFFFFFF;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+__attribute__((always_inline)) inline Floats Max(Floats a, Floats b) { return a > b ? a : b; }
+
+// The block of kLanes outputs starting at `j` whose largest value beats
+// `best`: found again one value at a time, in order, from the same sums.
+void RecordBest(const float* samples, std::size_t j, std::uint64_t first, const Floats (&values)[kPhases],
+                TruePeakScan::Best& best)
+{
+    for (int lane = 0; lane < kLanes; ++lane) {
+        for (int p = 0; p < kPhases; ++p) {
+            const float value = values[p][lane];
+            if (!(value > best.value)) continue;
+            best.value = value;
+            best.position = (first + j + lane) * kPhases + p;
+            std::memcpy(best.window.data(), samples + j + lane + 1, sizeof best.window);
+        }
+    }
+}
+
+// The sums run in the same order in every lane and on every path, so every
+// path gives the same values; the build keeps multiplications and
+// additions apart.
+__attribute__((always_inline)) inline void ScanBlocks(const float* samples, std::size_t blocks,
+                                                      std::uint64_t first, TruePeakScan::Best& best)
+{
+    const Coefficients& table = Table();
+    Floats bestSoFar = Floats{} + best.value;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t j = b * kLanes;
+        // Most of a signal lies well below its peak: where even the bound
+        // cannot beat the best so far, the full sums are not needed. The
+        // values skipped are below the best, so the peak, and where it
+        // lies, are those of a full scan.
+        Floats reach = {};
+        for (int k = 0; k < (kTaps + kLanes - 1 + kLanes - 1) / kLanes; ++k) {
+            reach = Max(reach, Magnitude(Load(samples + j + 2 + k * kLanes)));
+        }
+        float largestSample = 0.0f;
+        for (int lane = 0; lane < kLanes; ++lane) largestSample = reach[lane] > largestSample ? reach[lane] : largestSample;
+        Floats bound = Floats{} + largestSample;
+        {
+            Floats centre[kPhases - 1] = {};
+            for (int i = kFirstCentre; i < kFirstCentre + kCentre; ++i) {
+                const Floats x = Load(samples + j + 2 + i);
+                for (int p = 1; p < kPhases; ++p) centre[p - 1] += table.phase[p][i] * x;
+            }
+            for (int p = 1; p < kPhases; ++p) bound = Max(bound, Magnitude(centre[p - 1]) + table.outer[p] * largestSample);
+        }
+        const auto reachable = bound >= bestSoFar;
+        bool mayBeat = false;
+        for (int lane = 0; lane < kLanes; ++lane) mayBeat |= reachable[lane] != 0;
+        if (!mayBeat) continue;
+
+        Floats values[kPhases];
+        values[0] = Magnitude(Load(samples + j + TruePeakScan::kMargin));
+        Floats sums[kPhases - 1] = {};
+        for (int i = 0; i < kTaps; ++i) {
+            const Floats x = Load(samples + j + 2 + i);
+            for (int p = 1; p < kPhases; ++p) sums[p - 1] += table.phase[p][i] * x;
+        }
+        Floats largest = values[0];
+        for (int p = 1; p < kPhases; ++p) {
+            values[p] = Magnitude(sums[p - 1]);
+            largest = Max(largest, values[p]);
+        }
+        const auto above = largest > bestSoFar;
+        bool any = false;
+        for (int lane = 0; lane < kLanes; ++lane) any |= above[lane] != 0;
+        if (!any) continue;
+        RecordBest(samples, j, first, values, best);
+        bestSoFar = Floats{} + best.value;
+    }
+}
+
+__attribute__((target("avx"))) void ScanAvx(const float* samples, std::size_t blocks, std::uint64_t first,
+                                            TruePeakScan::Best& best)
+{
+    ScanBlocks(samples, blocks, first, best);
+}
+
+void ScanPlain(const float* samples, std::size_t blocks, std::uint64_t first, TruePeakScan::Best& best)
+{
+    ScanBlocks(samples, blocks, first, best);
+}
+
+} // namespace
+
+const TruePeakScan::Best& TruePeakScan::Best::Larger(const Best& a, const Best& b)
+{
+    if (a.value != b.value) return a.value > b.value ? a : b;
+    return a.position <= b.position ? a : b;
+}
+
+void TruePeakScan::Scan(const float* samples, std::size_t count, std::uint64_t first, Best& best)
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    const std::size_t blocks = count / kLanes;
+    if (avx) ScanAvx(samples, blocks, first, best);
+    else ScanPlain(samples, blocks, first, best);
+
+    // The last few one at a time, each sum in the order of a lane's.
+    const Coefficients& table = Table();
+    for (std::size_t j = blocks * kLanes; j < count; ++j) {
+        for (int p = 0; p < kPhases; ++p) {
+            float sum = 0.0f;
+            if (p == 0) {
+                sum = samples[j + kMargin];
+            } else {
+                for (int i = 0; i < kTaps; ++i) sum += table.phase[p][i] * samples[j + 2 + i];
+            }
+            const float value = std::fabs(sum);
+            if (!(value > best.value)) continue;
+            best.value = value;
+            best.position = (first + j) * kPhases + p;
+            std::memcpy(best.window.data(), samples + j + 1, sizeof best.window);
+        }
+    }
+}
+
+double TruePeakScan::Refined(const Best& best)
+{
+    if (best.value < 0.0f) return 0.0;
+    // window[q] is sample n - kHalf + q.
+    const double centre = static_cast<double>(best.position % kPhases) / kPhases;
+    double peak = best.value;
+    constexpr int kSteps = 8;  // between two oversampled values
+    for (int d = -kSteps + 1; d < kSteps; ++d) {
+        const double at = centre + static_cast<double>(d) / (kSteps * kPhases);  // from sample n
+        double sum = 0.0, weight = 0.0;
+        for (int q = 0; q < kTaps + 2; ++q) {
+            const double k = Kernel(at - (q - kHalf));
+            sum += k * best.window[static_cast<std::size_t>(q)];
+            weight += k;
+        }
+        peak = std::fmax(peak, std::fabs(sum / weight));
+    }
+    return peak;
+}
+
+} // namespace sorvanta::host::analysis

@@ -1,0 +1,166 @@
+// True peak against peaks known in closed form and against a reference
+// computed here: the signal reconstructed at 16 times its rate through a
+// long windowed sinc, straight from the definition.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "host/analysis/true_peak_meter.h"
+#include "signals.h"
+
+namespace sorvanta::test {
+namespace {
+
+using host::analysis::TruePeakMeter;
+
+constexpr double kPi = 3.14159265358979323846;
+
+double Db(double linear) { return 20.0 * std::log10(linear); }
+
+double Measured(const StereoSignal& signal, unsigned channels, unsigned workers = 0)
+{
+    TruePeakMeter meter(channels, workers);
+    for (std::size_t done = 0, block = 1; done < signal.left.size(); done += block, block = block * 3 + 11) {
+        block = std::min(block, signal.left.size() - done);
+        meter.Add(signal.left.data() + done, signal.right.data() + done, block);
+    }
+    return meter.Peak();
+}
+
+// The largest magnitude of the reconstruction at 16 points per sample, the
+// signal being silent beyond its ends, through a sinc passing `band` of
+// half the rate over 256 samples either side, under a Kaiser window of 10.
+double Reference16(const std::vector<double>& x, double band)
+{
+    constexpr int kReach = 256, kPoints = 16;
+    const auto i0 = [](double v) {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 60; ++k) sum += term *= (v / (2 * k)) * (v / (2 * k));
+        return sum;
+    };
+    // The weight of a sample `o` samples before the point, at point p.
+    std::vector<double> weights(2 * kReach * kPoints);
+    for (int o = -kReach; o < kReach; ++o) {
+        for (int p = 0; p < kPoints; ++p) {
+            const double d = o + static_cast<double>(p) / kPoints, r = d / kReach;
+            const double sinc = d == 0.0 ? band : std::sin(kPi * band * d) / (kPi * d);
+            weights[static_cast<std::size_t>((o + kReach) * kPoints + p)] =
+                sinc * i0(10.0 * std::sqrt(std::max(0.0, 1 - r * r))) / i0(10.0);
+        }
+    }
+    double peak = 0.0;
+    const long n = static_cast<long>(x.size());
+    for (long i = 0; i < n; ++i) {
+        for (int p = 0; p < kPoints; ++p) {
+            double sum = 0.0;
+            for (long m = std::max(0L, i - kReach + 1); m <= std::min(n - 1, i + kReach - 1); ++m) {
+                sum += x[static_cast<std::size_t>(m)] * weights[static_cast<std::size_t>((i - m + kReach) * kPoints + p)];
+            }
+            peak = std::max(peak, std::fabs(sum));
+        }
+    }
+    return peak;
+}
+
+std::vector<double> Tone(std::size_t frames, double cyclesPerSample, double phase, double amplitude)
+{
+    std::vector<double> x(frames);
+    for (std::size_t i = 0; i < frames; ++i) x[i] = amplitude * std::sin(2 * kPi * cyclesPerSample * i + phase);
+    return x;
+}
+
+// Tapered in and out, so that a tone's abrupt ends, which ring, do not
+// count.
+std::vector<double> Faded(std::vector<double> x)
+{
+    const std::size_t ramp = 300;
+    for (std::size_t i = 0; i < ramp; ++i) {
+        const double g = 0.5 - 0.5 * std::cos(kPi * i / ramp);
+        x[i] *= g;
+        x[x.size() - 1 - i] *= g;
+    }
+    return x;
+}
+
+// Noise whose level falls towards high frequencies, by 6 dB an octave
+// above `corner` (a fraction of the rate), as music's does, then clipped
+// with `gain` at its 3-sigma level.
+std::vector<double> ClippedNoise(double corner, double gain, unsigned seed)
+{
+    std::vector<double> x = testing::Noise(2000, seed);
+    const double a = std::exp(-2 * kPi * corner);
+    double y = 0.0, power = 0.0;
+    for (double& v : x) {
+        v = y = a * y + (1 - a) * v;
+        power += v * v;
+    }
+    const double scale = gain / (3 * std::sqrt(power / x.size()));
+    for (double& v : x) v = std::max(-1.0, std::min(1.0, v * scale));
+    return x;
+}
+
+TEST(TruePeak, AQuarterRateSineBetweenItsSamples)
+{
+    // Samples at ±A/√2: the sample peak is 3.01 dB below the true peak A.
+    const double amplitude = 0.5;
+    const auto x = Faded(Tone(44100, 0.25, kPi / 4, amplitude));
+    EXPECT_NEAR(Db(*std::max_element(x.begin(), x.end())), Db(amplitude) - 3.0103, 1e-3);
+    EXPECT_NEAR(Db(Measured(Scaled(x, 1.0), 2)), Db(amplitude), 0.01);
+}
+
+// Against a reconstruction through all of the band, and through 97.5 % of
+// it, as a resampler's does. Where much of a peak lies in the last
+// kilohertz below half the rate, as in heavily clipped material, the two
+// differ by tenths of a decibel themselves.
+TEST(TruePeak, WithinATenthOfADecibelOfTheReference)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> signal;
+        bool clipped = true;
+    };
+    const Case cases[] = {
+        // About 1 %, 6 %, 14 % and 45 % of the samples clipped.
+        {"noise clipped a little", ClippedNoise(0.005, 1.2, 3)},
+        {"noise clipped", ClippedNoise(0.005, 1.6, 3)},
+        {"noise clipped hard", ClippedNoise(0.005, 2.0, 3)},
+        {"noise clipped to a square", ClippedNoise(0.005, 4.0, 3)},
+        {"brighter noise clipped", ClippedNoise(0.016, 1.6, 3)},
+        {"brighter noise clipped hard", ClippedNoise(0.016, 2.0, 3)},
+        // The whole band matters to these.
+        {"20 kHz at 44.1 kHz", Faded(Tone(2000, 20000.0 / 44100, 0.3, 0.7)), false},
+        {"15 kHz at 44.1 kHz", Faded(Tone(2000, 15000.0 / 44100, 1.1, 0.7)), false},
+        {"an impulse", [] { std::vector<double> x(200, 0.0); x[100] = 1.0; x[101] = -1.0; return x; }(), false},
+    };
+    const auto samplePeak = [](const std::vector<double>& x) {
+        double peak = 0.0;
+        for (const double v : x) peak = std::max(peak, std::fabs(v));
+        return peak;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double measured = Measured(Scaled(c.signal, 1.0), 1);
+        if (c.clipped) {
+            EXPECT_NEAR(Db(measured), Db(Reference16(c.signal, 0.975)), 0.1);
+            EXPECT_NEAR(Db(measured), Db(Reference16(c.signal, 1.0)), 0.15);
+        } else {
+            EXPECT_NEAR(Db(measured), Db(Reference16(c.signal, 1.0)), 0.1);
+        }
+        EXPECT_GE(measured, samplePeak(c.signal) * (1 - 1e-6));
+    }
+}
+
+TEST(TruePeak, ConcurrentWorkersFindTheSamePeakHoweverMany)
+{
+    StereoSignal signal = Unrelated(100003, 0.4);
+    signal.right[77777] = 0.99;
+    const double one = Measured(signal, 2, 1);
+    for (const unsigned workers : {2u, 3u, 5u}) EXPECT_EQ(Measured(signal, 2, workers), one) << workers;
+    EXPECT_EQ(Measured(Scaled(signal.left, 1.0), 1), Measured(signal, 1, 3)) << "mono";
+    EXPECT_GE(one, 0.99);
+    EXPECT_EQ(Measured(StereoSignal{}, 2), 0.0) << "empty";
+}
+
+} // namespace
+} // namespace sorvanta::test
