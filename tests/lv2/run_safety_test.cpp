@@ -1,0 +1,194 @@
+// run() through lilv under a watch on the heap and on mutexes: block sizes
+// from 1 to 8192 frames, controls changed between blocks and inside them
+// (a host block split into several run() calls), and held controls exact.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "allocation_hook.h"
+#include "bundle_under_test.h"
+#include "dsp/delay_length.h"
+#include "dsp/mix.h"
+#include "support/noise.h"
+
+namespace sorvanta::testing {
+namespace {
+
+using lv2::kDelayPort;
+using lv2::kDryOutPort;
+using lv2::kExVolPort;
+using lv2::kLeftIn;
+using lv2::kLeftOut;
+using lv2::kRightIn;
+using lv2::kRightOut;
+
+struct ControlValues {
+    float dryOut, exVol, delay;
+};
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// What a host might set, in turn: every range end, Delay 0 and its
+// neighbours, and values the plug-in must clamp or ignore.
+const ControlValues kChanges[] = {
+    {100, 80, 6},   {90, 70, -12}, {100, 80, 0},     {0, 100, 250},   {100, 0, -250},     {50, 50, 1},
+    {50, 50, -1},   {100, 80, 0},  {kNaN, kNaN, kNaN}, {1e30f, -1e30f, kInfinity}, {-kInfinity, 33.5f, -kInfinity},
+    {100, 80, 137},
+};
+
+void FillInputs(BundleInstance& instance)
+{
+    const std::vector<double> noise = Noise(2 * BundleInstance::kMaxFrames, 7);
+    for (std::uint32_t i = 0; i < BundleInstance::kMaxFrames; ++i) {
+        instance.Audio(kLeftIn)[i] = static_cast<float>(noise[2 * i]);
+        instance.Audio(kRightIn)[i] = static_cast<float>(noise[2 * i + 1]);
+    }
+}
+
+void Set(BundleInstance& instance, const ControlValues& values)
+{
+    instance.Control(kDryOutPort) = values.dryOut;
+    instance.Control(kExVolPort) = values.exVol;
+    instance.Control(kDelayPort) = values.delay;
+}
+
+// Runs frames [from, to) of the instance's buffers in one run() call.
+void RunPart(BundleInstance& instance, std::uint32_t from, std::uint32_t to)
+{
+    for (const lv2::PortIndex port : {kLeftIn, kRightIn, kLeftOut, kRightOut}) {
+        instance.Connect(port, instance.Audio(port).data() + from);
+    }
+    instance.Run(to - from);
+}
+
+TEST(Lv2RunSafety, RunAllocatesAndLocksNothingAtAnyBlockSizeOrControlChange)
+{
+    for (const double rate : {44100.0, 768000.0}) {
+        SCOPED_TRACE(::testing::Message() << rate << " Hz");
+        BundleInstance instance(rate);
+        ASSERT_TRUE(instance.Ready());
+        FillInputs(instance);
+        std::size_t change = 0;
+        ForbiddenCalls seen;
+        {
+            const ForbiddenCallWatch watch;
+            for (std::uint32_t frames = 1; frames <= BundleInstance::kMaxFrames; ++frames) {
+                // Between blocks: the next settings for the whole block.
+                Set(instance, kChanges[change++ % std::size(kChanges)]);
+                RunPart(instance, 0, frames);
+                // Inside a block: the host's block in three calls, the
+                // settings changed before each (the first call may be empty).
+                const std::uint32_t third = frames / 3;
+                for (const auto& [from, to] : {std::pair{0u, third}, {third, 2 * third}, {2 * third, frames}}) {
+                    Set(instance, kChanges[change++ % std::size(kChanges)]);
+                    RunPart(instance, from, to);
+                }
+            }
+            seen = watch.Seen();
+        }
+        EXPECT_EQ(seen.allocations, 0u) << "heap calls inside run() or connect_port()";
+        EXPECT_EQ(seen.locks, 0u) << "mutex locks inside run() or connect_port()";
+        for (std::uint32_t i = 0; i < BundleInstance::kMaxFrames; ++i) {
+            ASSERT_TRUE(std::isfinite(instance.Audio(kLeftOut)[i]) && std::isfinite(instance.Audio(kRightOut)[i]))
+                << "frame " << i;
+        }
+    }
+    if (!ForbiddenCallWatch::CountsLocks()) GTEST_LOG_(INFO) << "locks are not counted under a sanitizer";
+}
+
+// The watch must see what it is meant to catch, or its silence above
+// proves nothing.
+TEST(Lv2RunSafety, TheWatchSeesAllocationsAndLocks)
+{
+    ForbiddenCalls seen;
+    {
+        // instantiate() allocates inside the plug-in: the watch reaches
+        // into the loaded object.
+        const ForbiddenCallWatch watch;
+        const BundleInstance instance(48000);
+        seen = watch.Seen();
+    }
+    EXPECT_GT(seen.allocations, 0u) << "the plug-in's own allocations went unseen";
+    {
+        const ForbiddenCallWatch watch;
+        std::vector<int> grown(1000);
+        grown.push_back(1);
+        if (ForbiddenCallWatch::CountsLocks()) {
+            pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+            pthread_mutex_lock(&mutex);
+            pthread_mutex_unlock(&mutex);
+        }
+        seen = watch.Seen();
+    }
+    EXPECT_GT(seen.allocations, 0u);
+    if (ForbiddenCallWatch::CountsLocks()) {
+        EXPECT_EQ(seen.locks, 1u);
+    }
+}
+
+// The mix over a fixed line, as a stream of the plug-in library runs it,
+// on the float input made 64-bit and back.
+std::vector<float> ReferenceOutput(const std::vector<float>& input, std::uint32_t rate, const ControlValues& c)
+{
+    const std::size_t frames = input.size() / 2;
+    std::vector<double> left(frames), right(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        left[i] = input[2 * i];
+        right[i] = input[2 * i + 1];
+    }
+    DelayLine line;
+    const auto delay = static_cast<std::int32_t>(c.delay);
+    EXPECT_TRUE(line.Init(0.0, DelayLengthSamples(rate, delay)));
+    const std::atomic<double> dry{c.dryOut * 0.01};
+    const std::atomic<double> ex{c.exVol * 0.01};
+    const std::atomic<std::int32_t> delayControl{delay};
+    MixStereo(left.data(), right.data(), static_cast<std::uint32_t>(frames), MixControls{dry, ex, delayControl}, line);
+    std::vector<float> output(input.size());
+    for (std::size_t i = 0; i < frames; ++i) {
+        output[2 * i] = static_cast<float>(left[i]);
+        output[2 * i + 1] = static_cast<float>(right[i]);
+    }
+    return output;
+}
+
+TEST(Lv2RunSafety, HeldControlsGiveTheStreamsMixAtEveryBlockSize)
+{
+    constexpr std::uint32_t kRate = 48000;
+    constexpr std::size_t kFrames = 150000;
+    const std::vector<double> noise = Noise(2 * kFrames, 3);
+    const std::vector<float> input(noise.begin(), noise.end());
+    for (const ControlValues& held : {ControlValues{100, 80, 6}, {90, 70, -12}, {100, 80, 0}, {25, 100, 250}}) {
+        SCOPED_TRACE(::testing::Message() << "Delay " << held.delay);
+        const std::vector<float> expected = ReferenceOutput(input, kRate, held);
+        BundleInstance instance(kRate);
+        ASSERT_TRUE(instance.Ready());
+        Set(instance, held);
+        std::mt19937 sizes(static_cast<unsigned>(held.delay + 1000));
+        std::vector<float> output(input.size());
+        for (std::size_t done = 0; done < kFrames;) {
+            const auto frames = static_cast<std::uint32_t>(
+                std::min<std::size_t>(kFrames - done, sizes() % BundleInstance::kMaxFrames + 1));
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                instance.Audio(kLeftIn)[i] = input[2 * (done + i)];
+                instance.Audio(kRightIn)[i] = input[2 * (done + i) + 1];
+            }
+            instance.Run(0); // an empty block changes nothing
+            instance.Run(frames);
+            for (std::uint32_t i = 0; i < frames; ++i) {
+                output[2 * (done + i)] = instance.Audio(kLeftOut)[i];
+                output[2 * (done + i) + 1] = instance.Audio(kRightOut)[i];
+            }
+            done += frames;
+        }
+        ASSERT_EQ(std::memcmp(output.data(), expected.data(), output.size() * sizeof(float)), 0);
+    }
+}
+
+} // namespace
+} // namespace sorvanta::testing
