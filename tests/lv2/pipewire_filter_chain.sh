@@ -1,0 +1,45 @@
+#!/bin/sh
+# A PipeWire daemon of the test's own, without a desktop session, loads the
+# shipped filter-chain configuration: it refuses to start when the chain's
+# plug-in cannot be loaded, and once started shows the virtual output
+# device. Without a session manager nothing links streams to it, so no
+# sound passes here.
+#
+#   pipewire_filter_chain.sh LV2_PATH CONFIG_FILE
+set -eu
+export LV2_PATH="$1"
+config="$2"
+
+work=$(mktemp -d)
+pipewire_pid=""
+cleanup() {
+    if [ -n "$pipewire_pid" ]; then
+        kill "$pipewire_pid" 2>/dev/null || true
+        wait "$pipewire_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "pipewire_filter_chain: $*" >&2
+    cat "$work/pipewire.log" >&2
+    exit 1
+}
+
+mkdir -p "$work/run" "$work/config/pipewire/pipewire.conf.d"
+chmod 700 "$work/run"
+cp "$config" "$work/config/pipewire/pipewire.conf.d/"
+export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+unset PIPEWIRE_REMOTE DBUS_SESSION_BUS_ADDRESS
+
+pipewire >"$work/pipewire.log" 2>&1 &
+pipewire_pid=$!
+tries=0
+until pw-cli ls Node 2>/dev/null | grep -q 'node.name = "effect_input.sorvanta"'; do
+    kill -0 "$pipewire_pid" 2>/dev/null || fail "PipeWire did not start with the configuration"
+    tries=$((tries + 1))
+    [ "$tries" -gt 50 ] && fail "the widener's device did not appear"
+    sleep 0.1
+done
+pw-cli ls Node | grep -q 'node.name = "effect_output.sorvanta"' || fail "the widener's output stream is missing"
+echo "PipeWire loaded the filter chain through $config"
