@@ -1,7 +1,16 @@
-// run() through lilv under a watch on the heap and on mutexes: block sizes
+// run() through lilv under a watch on the heap and on mutexes, and under the
+// kernel's strict secure computing mode: block sizes
 // from 1 to 8192 frames, controls changed between blocks and inside them
 // (a host block split into several run() calls), and held controls exact.
 #include <gtest/gtest.h>
+
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cmath>
@@ -67,6 +76,23 @@ void RunPart(BundleInstance& instance, std::uint32_t from, std::uint32_t to)
     instance.Run(to - from);
 }
 
+// Every block size from 1 to kMaxFrames, the settings changed before each
+// block and before each of the three run() calls it is split into (the
+// first call may be empty).
+void DriveThroughEveryBlockSize(BundleInstance& instance)
+{
+    std::size_t change = 0;
+    for (std::uint32_t frames = 1; frames <= BundleInstance::kMaxFrames; ++frames) {
+        Set(instance, kChanges[change++ % std::size(kChanges)]);
+        RunPart(instance, 0, frames);
+        const std::uint32_t third = frames / 3;
+        for (const auto& [from, to] : {std::pair{0u, third}, {third, 2 * third}, {2 * third, frames}}) {
+            Set(instance, kChanges[change++ % std::size(kChanges)]);
+            RunPart(instance, from, to);
+        }
+    }
+}
+
 TEST(Lv2RunSafety, RunAllocatesAndLocksNothingAtAnyBlockSizeOrControlChange)
 {
     for (const double rate : {44100.0, 768000.0}) {
@@ -74,22 +100,10 @@ TEST(Lv2RunSafety, RunAllocatesAndLocksNothingAtAnyBlockSizeOrControlChange)
         BundleInstance instance(rate);
         ASSERT_TRUE(instance.Ready());
         FillInputs(instance);
-        std::size_t change = 0;
         ForbiddenCalls seen;
         {
             const ForbiddenCallWatch watch;
-            for (std::uint32_t frames = 1; frames <= BundleInstance::kMaxFrames; ++frames) {
-                // Between blocks: the next settings for the whole block.
-                Set(instance, kChanges[change++ % std::size(kChanges)]);
-                RunPart(instance, 0, frames);
-                // Inside a block: the host's block in three calls, the
-                // settings changed before each (the first call may be empty).
-                const std::uint32_t third = frames / 3;
-                for (const auto& [from, to] : {std::pair{0u, third}, {third, 2 * third}, {2 * third, frames}}) {
-                    Set(instance, kChanges[change++ % std::size(kChanges)]);
-                    RunPart(instance, from, to);
-                }
-            }
+            DriveThroughEveryBlockSize(instance);
             seen = watch.Seen();
         }
         EXPECT_EQ(seen.allocations, 0u) << "heap calls inside run() or connect_port()";
@@ -100,6 +114,30 @@ TEST(Lv2RunSafety, RunAllocatesAndLocksNothingAtAnyBlockSizeOrControlChange)
         }
     }
     if (!ForbiddenCallWatch::CountsLocks()) GTEST_LOG_(INFO) << "locks are not counted under a sanitizer";
+}
+
+// The same drive in a child process under the kernel's strict secure
+// computing mode, which kills it at any system call but read, write and
+// exit: it must come to its own end.
+TEST(Lv2RunSafety, RunMakesNoSystemCall)
+{
+    BundleInstance instance(48000);
+    ASSERT_TRUE(instance.Ready());
+    FillInputs(instance);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_STRICT) != 0) syscall(SYS_exit, 2);
+        DriveThroughEveryBlockSize(instance);
+        syscall(SYS_exit, 0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "strict mode is not available";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "run() made a system call (the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+        << ")";
 }
 
 // The watch must see what it is meant to catch, or its silence above
