@@ -72,7 +72,7 @@ const LV2_Descriptor kDescriptor = {
 
 // The one plug-in of the bundle. The "discovery" threading class; allocates
 // nothing.
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     return index == 0 ? &sorvanta::lv2::kDescriptor : nullptr;
 }

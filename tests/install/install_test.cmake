@@ -2,7 +2,7 @@
 # a user would: no plug-in beside it, no SORVANTA_PLUGIN to point at one.
 #   cmake -DBUILD_DIR=... -DDESTROOT=... -DPREFIX=... -DLIBDIR=... -DBINDIR=...
 #         -DMANDIR=... -DSAMPLE=... -DLV2DIR=... -DLV2INFO=... -DLV2APPLY=...
-#         -DLV2_PLUGIN_URI=... -P install_test.cmake
+#         -DLV2_PLUGIN_URI=... -P install_test.cmake  (LV2APPLY may be empty)
 file(REMOVE_RECURSE "${DESTROOT}")
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${DESTROOT} ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -50,10 +50,13 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=${root}/${LV2DIR}" "${
 if(NOT status EQUAL 0 OR NOT out MATCHES "Bundle: +file://${root}/${LV2DIR}/sorvanta.lv2/")
     message(FATAL_ERROR "lilv did not find the installed bundle through LV2_PATH (${status}):\n${out}${err}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=${root}/${LV2DIR}"
-        "${LV2APPLY}" -i "${SAMPLE}" -o "${DESTROOT}/widened-by-lv2.wav" "${LV2_PLUGIN_URI}"
-    RESULT_VARIABLE status ERROR_VARIABLE err)
-if(NOT status EQUAL 0 OR NOT EXISTS "${DESTROOT}/widened-by-lv2.wav")
-    message(FATAL_ERROR "lv2apply could not run the installed bundle (${status}):\n${err}")
+# Left out where a sanitizer builds the bundle: lv2apply lacks its runtime.
+if(LV2APPLY)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=${root}/${LV2DIR}"
+            "${LV2APPLY}" -i "${SAMPLE}" -o "${DESTROOT}/widened-by-lv2.wav" "${LV2_PLUGIN_URI}"
+        RESULT_VARIABLE status ERROR_VARIABLE err)
+    if(NOT status EQUAL 0 OR NOT EXISTS "${DESTROOT}/widened-by-lv2.wav")
+        message(FATAL_ERROR "lv2apply could not run the installed bundle (${status}):\n${err}")
+    endif()
 endif()
 file(REMOVE_RECURSE "${DESTROOT}")

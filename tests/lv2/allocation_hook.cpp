@@ -30,7 +30,7 @@ void CountAllocation() noexcept
     if (g_armed.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CountLock() noexcept
+[[maybe_unused]] void CountLock() noexcept
 {
     if (g_armed.load(std::memory_order_relaxed)) g_locks.fetch_add(1, std::memory_order_relaxed);
 }
