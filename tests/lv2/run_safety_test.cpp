@@ -170,6 +170,23 @@ TEST(Lv2RunSafety, TheWatchSeesAllocationsAndLocks)
     }
 }
 
+// At 1 kHz a millisecond is a sample: an impulse at frame 0 with Delay 5,
+// the knob turned to 8 after three frames. The delayed channel (ExVol 100)
+// must bring the impulse at frame 8, as the new Delay says, and nowhere else.
+TEST(Lv2RunSafety, TheDelayFollowsTheKnobBetweenRuns)
+{
+    BundleInstance instance(1000);
+    ASSERT_TRUE(instance.Ready());
+    instance.Audio(kLeftIn)[0] = instance.Audio(kRightIn)[0] = 1.0f;
+    Set(instance, {100, 100, 5});
+    RunPart(instance, 0, 3);
+    Set(instance, {100, 100, 8});
+    RunPart(instance, 3, 20);
+    for (std::uint32_t i = 1; i < 20; ++i) {
+        EXPECT_EQ(instance.Audio(kRightOut)[i], i == 8 ? 1.0f : 0.0f) << "frame " << i;
+    }
+}
+
 // The mix over a fixed line, as a stream of the plug-in library runs it,
 // on the float input made 64-bit and back.
 std::vector<float> ReferenceOutput(const std::vector<float>& input, std::uint32_t rate, const ControlValues& c)
