@@ -41,7 +41,8 @@ bool FollowingDelayMix::Init(std::uint32_t samplesPerSecond, std::uint32_t maxDe
     samplesPerSecond_ = samplesPerSecond;
     maxLength_ = maxLength;
     historyMask_ = ringSize - 1;
-    historyEnd_ = 0;
+    glideSamples_ = std::max<std::uint32_t>(1, DelayLengthSamples(samplesPerSecond, kGlideMs));
+    Reset();
     return true;
 }
 
@@ -50,6 +51,9 @@ void FollowingDelayMix::Reset() noexcept
     if (!history_) return;
     std::fill_n(history_.get(), std::size_t{historyMask_} + 1, 0.0);
     historyEnd_ = 0;
+    glideDone_ = glideSamples_;
+    lastLength_ = 0;
+    lastSign_ = 0;
 }
 
 // `count` consecutive slots of the window line, from where MixStereo will
@@ -90,6 +94,34 @@ void FollowingDelayMix::AppendMonoSums(const double* left, const double* right, 
     AppendHistory(slots, count);
 }
 
+// Starts, keeps or ends a glide for this call's Delay.
+void FollowingDelayMix::FollowTheControl(std::int32_t delayMs, std::uint32_t length) noexcept
+{
+    const std::int32_t sign = delayMs > 0 ? 1 : (delayMs < 0 ? -1 : 0);
+    if (sign != lastSign_) {
+        glideDone_ = glideSamples_;
+    } else if (sign != 0 && length != lastLength_) {
+        glideFrom_ = lastLength_;
+        glideDone_ = 0;
+    }
+    lastSign_ = sign;
+    lastLength_ = sign == 0 ? 0 : length;
+}
+
+// Crossfades `count` delayed sums read at the new length with those at the
+// length the glide comes from.
+void FollowingDelayMix::Glide(double* delayed, std::uint32_t count) noexcept
+{
+    double* const old = scratch_.get();
+    ReadHistory(old, glideFrom_, count);
+    const double steps = glideSamples_;
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const double toNew = static_cast<double>(glideDone_ + k + 1) / steps;
+        delayed[k] = old[k] * (1.0 - toNew) + delayed[k] * toNew;
+    }
+    glideDone_ += count;
+}
+
 void FollowingDelayMix::Mix(double* left, double* right, std::uint32_t n, const HeldMixSettings& settings) noexcept
 {
     if (!history_) return;
@@ -101,9 +133,13 @@ void FollowingDelayMix::Mix(double* left, double* right, std::uint32_t n, const 
     // A DelayLine of length 0 delays by one sample, and so does this.
     const std::uint32_t length = std::clamp<std::uint32_t>(DelayLengthSamples(samplesPerSecond_, delay), 1, maxLength_);
     const std::uint32_t piece = std::min(delay == 0 ? kWindowSamples : length, kWindowSamples);
+    FollowTheControl(delay, length);
 
     for (std::uint32_t done = 0; done < n;) {
-        const std::uint32_t count = std::min(n - done, piece);
+        std::uint32_t count = std::min(n - done, piece);
+        const bool gliding = glideDone_ < glideSamples_;
+        // The old tap, too, may only read sums made before the piece.
+        if (gliding) count = std::min({count, glideFrom_, glideSamples_ - glideDone_});
         double* const l = left + done;
         double* const r = right + done;
         if (delay == 0) {
@@ -112,6 +148,7 @@ void FollowingDelayMix::Mix(double* left, double* right, std::uint32_t n, const 
         } else {
             double* const slots = WindowSlots(count);
             ReadHistory(slots, length, count);
+            if (gliding) Glide(slots, count);
             MixStereo(l, r, count, controls, window_);
             AppendHistory(slots, count);
         }

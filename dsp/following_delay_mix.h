@@ -12,12 +12,16 @@
 // With the settings held, every sample comes out bit for bit as MixStereo
 // over a DelayLine of DelayLengthSamples(rate, Delay) slots gives it. When
 // they change between calls:
-// - a new |Delay| reads the ring at its new length from the next sample on:
-//   the mono sums that many samples back, never silence and never sums left
-//   over from an earlier stretch;
+// - a new |Delay| of the same sign glides there: for kGlideMs the delayed
+//   sum is a linear crossfade from the sum at the old length to the sum at
+//   the new one (sample k of the glide weighs the new (k + 1) / glide
+//   length), then the new length alone. No click, no silence, and never
+//   sums left over from an earlier stretch. A change during a glide starts
+//   a new one from the length the old one was heading for;
 // - the ring goes on taking the mono sums while Delay is 0, so that turning
 //   the knob away from 0 brings back the recent past, not a stale line;
-// - a new sign moves the delayed sum to the other channel at once.
+// - a new sign, or a change from or to 0, takes effect at once: the
+//   delayed sum moves to the other channel, or appears or goes.
 #pragma once
 
 #include <atomic>
@@ -40,6 +44,8 @@ class FollowingDelayMix {
 public:
     // Samples mixed per window: an upper bound on one MixStereo call.
     static constexpr std::uint32_t kWindowSamples = 1024;
+    // How long a change of |Delay| takes to reach the new length, in ms.
+    static constexpr std::int32_t kGlideMs = 10;
 
     FollowingDelayMix() = default;
     FollowingDelayMix(const FollowingDelayMix&) = delete; // megabytes of history; never copied by accident
@@ -69,13 +75,23 @@ private:
     void ReadHistory(double* to, std::uint32_t back, std::uint32_t count) const noexcept;
     void AppendHistory(const double* from, std::uint32_t count) noexcept;
     void AppendMonoSums(const double* left, const double* right, std::uint32_t count) noexcept;
+    void FollowTheControl(std::int32_t delayMs, std::uint32_t length) noexcept;
+    void Glide(double* delayed, std::uint32_t count) noexcept;
 
     std::uint32_t samplesPerSecond_ = 0;
     std::uint32_t maxLength_ = 0;     // samples: the longest delay the ring serves
     std::uint32_t historyMask_ = 0;   // ring size - 1 (a power of two)
     std::uint32_t historyEnd_ = 0;    // where the next sum goes
     std::unique_ptr<double[]> history_;
-    std::unique_ptr<double[]> scratch_; // two windows of samples, for the sums made while Delay is 0
+    std::unique_ptr<double[]> scratch_; // two windows of samples: the sums made while Delay is 0, the old tap
+    // The glide: from which length, how long in all, how far it has come
+    // (glideDone_ == glideSamples_ when none runs), and what the last call
+    // mixed with (length 0 for Delay 0).
+    std::uint32_t glideFrom_ = 0;
+    std::uint32_t glideSamples_ = 1;
+    std::uint32_t glideDone_ = 1;
+    std::uint32_t lastLength_ = 0;
+    std::int32_t lastSign_ = 0;
     DelayLine window_;
     // What MixStereo reads; set once per call, so read back unchanged by
     // every sample of it.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "dsp/delay_length.h"
@@ -67,45 +68,60 @@ TEST(FollowingDelayMix, HeldSettingsGiveMixStereoOverAFixedLineBitForBit)
     }
 }
 
-// At 1 kHz a millisecond is a sample. An impulse of 1.0 in both channels at
-// sample 0; ExVol 1 makes the delayed channel the delayed sum alone.
-struct ChangeCase {
-    const char* what;
-    std::int32_t before;    // ms, for the first `switchAt` samples
-    std::uint32_t switchAt; // samples
-    std::int32_t after;     // ms, from then on
-    std::uint32_t heardAt;  // where the impulse comes out of the delayed channel; 0: nowhere
+// At 1 kHz a millisecond is a sample and a glide 10 samples. Both channels
+// carry a ramp, so the mono sum of sample t is t and a tap L samples back
+// reads t - L (0 before the start); ExVol 1 makes the delayed channel the
+// delayed sum alone.
+struct Step {
+    std::uint32_t at;     // sample where a call with this Delay starts
+    std::int32_t delayMs;
 };
 
-TEST(FollowingDelayMix, DelayChangesMoveTheTapAndKeepTheRecentPast)
+struct ChangeCase {
+    const char* what;
+    std::vector<Step> steps;
+    // What the delayed channel holds at `at`, and which channel that is.
+    std::vector<std::pair<std::uint32_t, double>> delayedAt;
+};
+
+TEST(FollowingDelayMix, DelayChangesGlideToTheNewLengthOverTheRecentPast)
 {
+    const auto glide = [](double t, double from, double to, double k) {
+        // sample k of a glide of 10
+        const double toNew = (k + 1) / 10.0;
+        return (t - from) * (1.0 - toNew) + (t - to) * toNew;
+    };
     const ChangeCase cases[] = {
-        {"lengthened before the impulse is out", 5, 3, 8, 8},
-        {"shortened before the impulse is out", 8, 2, 3, 3},
-        {"shortened past the impulse's age: the past is not replayed", 8, 6, 3, 0},
-        {"from 0, which goes on taking the sums", 0, 4, 6, 6},
-        {"from 0 onto a length already passed", 0, 7, 6, 0},
-        {"to the other channel", 5, 2, -5, 5},
+        {"lengthened", {{0, 5}, {30, 8}},
+         {{29, 24.0}, {30, glide(30, 5, 8, 0)}, {34, glide(34, 5, 8, 4)}, {39, 31.0}, {50, 42.0}}},
+        {"shortened", {{0, 8}, {30, 3}},
+         {{29, 21.0}, {30, glide(30, 8, 3, 0)}, {38, glide(38, 8, 3, 8)}, {39, 36.0}, {45, 42.0}}},
+        {"changed again while gliding: from where the glide was heading", {{0, 5}, {30, 8}, {34, 12}},
+         {{33, glide(33, 5, 8, 3)}, {34, glide(34, 8, 12, 0)}, {43, 31.0}, {50, 38.0}}},
+        {"to the other channel: at once", {{0, 5}, {30, -8}}, {{29, 24.0}, {30, 22.0}, {40, 32.0}}},
+        {"away from 0: the sums went on being taken", {{0, 0}, {30, 6}}, {{30, 24.0}, {31, 25.0}}},
+        {"to 0 and back: no glide", {{0, 5}, {30, 0}, {35, 9}}, {{29, 24.0}, {35, 26.0}, {36, 27.0}}},
     };
     for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        constexpr std::uint32_t kSamples = 20;
-        std::vector<double> left(kSamples, 0.0);
-        std::vector<double> right(kSamples, 0.0);
-        left[0] = right[0] = 1.0;
+        constexpr std::uint32_t kSamples = 60;
+        std::vector<double> left(kSamples), right(kSamples);
+        for (std::uint32_t t = 0; t < kSamples; ++t) left[t] = right[t] = t;
         FollowingDelayMix mix;
         ASSERT_TRUE(mix.Init(1000, 250));
-        mix.Mix(left.data(), right.data(), c.switchAt, {1.0, 1.0, c.before});
-        mix.Mix(left.data() + c.switchAt, right.data() + c.switchAt, kSamples - c.switchAt, {1.0, 1.0, c.after});
-
-        for (std::uint32_t i = 1; i < kSamples; ++i) {
-            const std::int32_t delay = i < c.switchAt ? c.before : c.after;
-            const double delayed = delay > 0 ? right[i] : left[i];
-            const double dry = delay > 0 ? left[i] : right[i];
-            EXPECT_EQ(dry, 0.0) << "sample " << i;
-            if (delay != 0) {
-                EXPECT_EQ(delayed, i == c.heardAt ? 1.0 : 0.0) << "sample " << i;
-            }
+        std::vector<std::int32_t> delayOf(kSamples);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const std::uint32_t end = i + 1 < c.steps.size() ? c.steps[i + 1].at : kSamples;
+            const std::uint32_t at = c.steps[i].at;
+            std::fill(delayOf.begin() + at, delayOf.begin() + end, c.steps[i].delayMs);
+            mix.Mix(left.data() + at, right.data() + at, end - at, {1.0, 1.0, c.steps[i].delayMs});
+        }
+        for (const auto& [t, expected] : c.delayedAt) {
+            ASSERT_NE(delayOf[t], 0);
+            const double delayed = delayOf[t] > 0 ? right[t] : left[t];
+            const double dry = delayOf[t] > 0 ? left[t] : right[t];
+            EXPECT_DOUBLE_EQ(delayed, expected) << "sample " << t;
+            EXPECT_EQ(dry, static_cast<double>(t)) << "sample " << t;
         }
     }
 }

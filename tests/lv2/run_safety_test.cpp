@@ -170,20 +170,23 @@ TEST(Lv2RunSafety, TheWatchSeesAllocationsAndLocks)
     }
 }
 
-// At 1 kHz a millisecond is a sample: an impulse at frame 0 with Delay 5,
-// the knob turned to 8 after three frames. The delayed channel (ExVol 100)
-// must bring the impulse at frame 8, as the new Delay says, and nowhere else.
+// At 1 kHz a millisecond is a sample and the glide 10 frames: an impulse at
+// frame 0 with Delay 5, the knob turned to 30 after two frames. The delayed
+// channel (ExVol 100) brings the impulse at frame 5 only as the glide's
+// fading old tap (weight 1 - 4/10 there), and in full at frame 30, as the
+// new Delay says.
 TEST(Lv2RunSafety, TheDelayFollowsTheKnobBetweenRuns)
 {
     BundleInstance instance(1000);
     ASSERT_TRUE(instance.Ready());
     instance.Audio(kLeftIn)[0] = instance.Audio(kRightIn)[0] = 1.0f;
     Set(instance, {100, 100, 5});
-    RunPart(instance, 0, 3);
-    Set(instance, {100, 100, 8});
-    RunPart(instance, 3, 20);
-    for (std::uint32_t i = 1; i < 20; ++i) {
-        EXPECT_EQ(instance.Audio(kRightOut)[i], i == 8 ? 1.0f : 0.0f) << "frame " << i;
+    RunPart(instance, 0, 2);
+    Set(instance, {100, 100, 30});
+    RunPart(instance, 2, 40);
+    for (std::uint32_t i = 1; i < 40; ++i) {
+        const float expected = i == 5 ? static_cast<float>(1.0 - 0.4) : (i == 30 ? 1.0f : 0.0f);
+        EXPECT_EQ(instance.Audio(kRightOut)[i], expected) << "frame " << i;
     }
 }
 
