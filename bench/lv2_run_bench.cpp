@@ -1,7 +1,9 @@
 // The bundle's run() beside the peer widener's (Calf's Haas Enhancer from
 // Debian's calf-plugins), both loaded through lilv as a host loads them:
 // 48 kHz, the same noise in the same 512-frame blocks, 98304 frames per
-// iteration, every control at its default. Unless told otherwise the two
+// iteration, every control at its default. Like a host (and lv2bench),
+// each plug-in gets one set of port buffers, run block after block, so
+// both run on buffers in the cache. Unless told otherwise the two
 // run as 9 repetitions in random interleaving, and the ratio of their
 // median frame rates is printed at the end (target: at least 10).
 #include <benchmark/benchmark.h>
@@ -62,11 +64,11 @@ public:
         for (std::uint32_t i = 0; i < ports; ++i) {
             const LilvPort* port = lilv_plugin_get_port_by_index(plugin_, i);
             if (lilv_port_is_a(plugin_, port, audio)) {
-                std::vector<float>& buffer = audio_.emplace_back(kFramesPerIteration);
+                std::vector<float>& buffer = audio_.emplace_back(kBlockFrames);
                 if (lilv_port_is_a(plugin_, port, input)) {
                     for (float& sample : buffer) sample = amplitude(noise);
                 }
-                audioPorts_.push_back(i);
+                lilv_instance_connect_port(instance_, i, buffer.data());
             } else if (lilv_port_is_a(plugin_, port, control)) {
                 controls_[i] = std::isnan(defaults[i]) ? 0.0f : defaults[i];
                 lilv_instance_connect_port(instance_, i, &controls_[i]);
@@ -86,9 +88,6 @@ public:
     void RunIteration()
     {
         for (std::uint32_t done = 0; done < kFramesPerIteration; done += kBlockFrames) {
-            for (std::size_t k = 0; k < audioPorts_.size(); ++k) {
-                lilv_instance_connect_port(instance_, audioPorts_[k], audio_[k].data() + done);
-            }
             lilv_instance_run(instance_, kBlockFrames);
         }
         benchmark::DoNotOptimize(audio_.back().data());
@@ -98,7 +97,6 @@ private:
     const LilvPlugin* plugin_ = nullptr;
     LilvInstance* instance_ = nullptr;
     std::vector<std::vector<float>> audio_;
-    std::vector<std::uint32_t> audioPorts_;
     std::vector<float> controls_;
 };
 
