@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "dsp/delay_length.h"
 #include "include/sorvanta.h"
 
 namespace sorvanta {
@@ -16,15 +17,5 @@ struct StreamFormat {
 // Reads the rate and the channel count; the format tag and sample width play
 // no part, since samples always travel as 64-bit floats.
 StreamFormat ReadStreamFormat(const struct tWAVEFORMATEX* format) noexcept;
-
-// rate × |delay ms| / 1000 in 64-bit integers, truncated; the low 32 bits.
-// 44100 Hz and 6 ms give 264 samples.
-constexpr std::uint32_t DelayLengthSamples(std::uint32_t samplesPerSecond, std::int32_t delayMs) noexcept
-{
-    const std::uint64_t magnitude =
-        delayMs < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(static_cast<std::int64_t>(delayMs))
-                    : static_cast<std::uint64_t>(delayMs);
-    return static_cast<std::uint32_t>(std::uint64_t{samplesPerSecond} * magnitude / 1000u);
-}
 
 } // namespace sorvanta

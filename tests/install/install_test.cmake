@@ -1,7 +1,8 @@
 # Installs the build into an empty DESTDIR and runs the installed program as
 # a user would: no plug-in beside it, no SORVANTA_PLUGIN to point at one.
 #   cmake -DBUILD_DIR=... -DDESTROOT=... -DPREFIX=... -DLIBDIR=... -DBINDIR=...
-#         -DMANDIR=... -DSAMPLE=... -P install_test.cmake
+#         -DMANDIR=... -DSAMPLE=... -DLV2DIR=... -DLV2INFO=... -DLV2APPLY=...
+#         -DLV2_PLUGIN_URI=... -P install_test.cmake  (LV2APPLY may be empty)
 file(REMOVE_RECURSE "${DESTROOT}")
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${DESTROOT} ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -36,5 +37,26 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=SORVANTA_PLUGIN
     RESULT_VARIABLE status ERROR_VARIABLE err)
 if(NOT status EQUAL 0 OR NOT EXISTS "${DESTROOT}/widened.wav" OR NOT EXISTS "${DESTROOT}/widened.png")
     message(FATAL_ERROR "installed 'sorvanta process --plot' failed (${status}):\n${err}")
+endif()
+
+# The bundle where LV2 hosts look, found by lilv there and nowhere else.
+foreach(installed manifest.ttl sorvanta.ttl presets.ttl sorvanta.so)
+    if(NOT EXISTS "${root}/${LV2DIR}/sorvanta.lv2/${installed}")
+        message(FATAL_ERROR "not installed: ${PREFIX}/${LV2DIR}/sorvanta.lv2/${installed}")
+    endif()
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=${root}/${LV2DIR}" "${LV2INFO}" "${LV2_PLUGIN_URI}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "Bundle: +file://${root}/${LV2DIR}/sorvanta.lv2/")
+    message(FATAL_ERROR "lilv did not find the installed bundle through LV2_PATH (${status}):\n${out}${err}")
+endif()
+# Left out where a sanitizer builds the bundle: lv2apply lacks its runtime.
+if(LV2APPLY)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=${root}/${LV2DIR}"
+            "${LV2APPLY}" -i "${SAMPLE}" -o "${DESTROOT}/widened-by-lv2.wav" "${LV2_PLUGIN_URI}"
+        RESULT_VARIABLE status ERROR_VARIABLE err)
+    if(NOT status EQUAL 0 OR NOT EXISTS "${DESTROOT}/widened-by-lv2.wav")
+        message(FATAL_ERROR "lv2apply could not run the installed bundle (${status}):\n${err}")
+    endif()
 endif()
 file(REMOVE_RECURSE "${DESTROOT}")
