@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/analysis/block_worker.h"
+#include "host/pipeline/block_worker.h"
 
 namespace sorvanta::host::analysis {
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/stream/copy_bytes.h"
+#include "host/pipeline/copy_bytes.h"
 
 namespace sorvanta::host {
 namespace {

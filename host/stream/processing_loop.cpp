@@ -11,9 +11,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/stream/copy_bytes.h"
-#include "host/stream/block_arena.h"
-#include "host/stream/block_cycle.h"
+#include "host/pipeline/copy_bytes.h"
+#include "host/pipeline/block_arena.h"
+#include "host/pipeline/block_cycle.h"
 #include "host/host_error.h"
 #include "host/stream/sample_conversion.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "host/analysis/block_worker.h"
+#include "host/pipeline/block_worker.h"
 #include "host/analysis/stereo_meter.h"
 #include "host/analysis/stereo_picture.h"
 #include "host/stream/processing_loop.h"

@@ -1,10 +1,10 @@
-#include "host/analysis/block_worker.h"
+#include "host/pipeline/block_worker.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
-#include "host/stream/copy_bytes.h"
+#include "host/pipeline/copy_bytes.h"
 
 namespace sorvanta::host::analysis {
 

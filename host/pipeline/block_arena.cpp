@@ -1,4 +1,4 @@
-#include "host/stream/block_arena.h"
+#include "host/pipeline/block_arena.h"
 
 #include <sys/mman.h>
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/analysis/block_worker.h"
+#include "host/pipeline/block_worker.h"
 
 namespace sorvanta::test {
 namespace {
