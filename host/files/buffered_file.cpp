@@ -14,8 +14,6 @@
 namespace sorvanta::host {
 namespace {
 
-using analysis::CopyBytes;
-
 // Large enough to make system calls rare, small enough not to matter: one
 // huge page, where the system gives them when asked, so that the buffer
 // costs one page fault rather than 512.

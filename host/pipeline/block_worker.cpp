@@ -1,97 +1,72 @@
 #include "host/pipeline/block_worker.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "host/pipeline/copy_bytes.h"
 
-namespace sorvanta::host::analysis {
+namespace sorvanta::host {
 
 BlockWorker::BlockWorker(std::size_t bufferFrames, std::size_t buffers, Measure measure)
-    : bufferFrames_(bufferFrames), measure_(std::move(measure)), buffers_(buffers)
+    : bufferFrames_(bufferFrames),
+      measure_(std::move(measure)),
+      cycle_(buffers,
+             [bufferFrames] {
+                 auto buffer = std::make_unique<Buffer>();
+                 buffer->first.resize(bufferFrames);
+                 return buffer;
+             }),
+      thread_([this] { cycle_.Cancel(); }, [this] { MeasureAll(); })
 {
-    for (std::size_t i = 0; i < buffers; ++i) {
-        buffers_[i].first.resize(bufferFrames);
-        free_.push_back(i);
-    }
-    thread_ = std::thread([this] { Work(); });
 }
 
 BlockWorker::~BlockWorker()
 {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
+    cycle_.CloseAfter(kFill);
+    thread_.Join();
 }
 
 void BlockWorker::Add(const double* first, const double* second, std::size_t frames)
 {
     for (std::size_t done = 0; done < frames;) {
-        std::size_t index = 0;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return !free_.empty(); });
-            index = free_.front();
-            free_.pop_front();
-        }
-        // The buffer is this thread's alone until it is queued.
-        Buffer& buffer = buffers_[index];
+        Buffer* buffer = cycle_.Take(kFill);
+        // Only this object cancels or closes the cycle, and not meanwhile.
+        if (buffer == nullptr) throw std::logic_error("the measuring thread stopped");
         const std::size_t count = std::min(frames - done, bufferFrames_);
-        CopyPastCache(buffer.first.data(), first + done, count);
-        buffer.hasSecond = second != nullptr;
+        CopyPastCache(buffer->first.data(), first + done, count);
+        buffer->hasSecond = second != nullptr;
         if (second != nullptr) {
             // Sized on first use: a mono signal never needs it.
-            buffer.second.resize(bufferFrames_);
-            CopyPastCache(buffer.second.data(), second + done, count);
+            buffer->second.resize(bufferFrames_);
+            CopyPastCache(buffer->second.data(), second + done, count);
         }
-        buffer.frames = count;
+        buffer->frames = count;
         FinishCopyPastCache();
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            filled_.push_back(index);
-        }
-        changed_.notify_all();
+        cycle_.Pass(kFill, buffer);
         done += count;
     }
 }
 
 void BlockWorker::Drain() const
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return filled_.empty() && busy_ == 0; });
+    cycle_.WaitForAll(kFill);
     if (failure_) std::rethrow_exception(failure_);
 }
 
-void BlockWorker::Work() noexcept
+void BlockWorker::MeasureAll() noexcept
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || !filled_.empty(); });
-        if (filled_.empty()) return;  // stopping, with nothing left
-        const std::size_t index = filled_.front();
-        filled_.pop_front();
-        const bool measure = !failure_;
-        ++busy_;
-        lock.unlock();
-        std::exception_ptr failure;
-        if (measure) {
-            const Buffer& buffer = buffers_[index];
+    while (Buffer* buffer = cycle_.Take(kMeasure)) {
+        if (!failure_) {
             try {
-                measure_(buffer.first.data(), buffer.hasSecond ? buffer.second.data() : nullptr, buffer.frames);
+                measure_(buffer->first.data(), buffer->hasSecond ? buffer->second.data() : nullptr, buffer->frames);
             } catch (...) {
-                failure = std::current_exception();
+                failure_ = std::current_exception();
             }
         }
-        lock.lock();
-        if (failure) failure_ = failure;
-        --busy_;
-        free_.push_back(index);
-        changed_.notify_all();
+        cycle_.Pass(kMeasure, buffer);
     }
 }
 
-} // namespace sorvanta::host::analysis
+} // namespace sorvanta::host

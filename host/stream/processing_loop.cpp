@@ -14,14 +14,12 @@
 #include "host/pipeline/copy_bytes.h"
 #include "host/pipeline/block_arena.h"
 #include "host/pipeline/block_cycle.h"
+#include "host/pipeline/stage_thread.h"
 #include "host/host_error.h"
 #include "host/stream/sample_conversion.h"
 
 namespace sorvanta::host {
 namespace {
-
-using analysis::CopyPastCache;
-using analysis::FinishCopyPastCache;
 
 // Reading and writing each take about as long as the effect on a long
 // file, so each has a thread of its own and the three overlap; the
@@ -53,33 +51,6 @@ struct StoredBlock {
 template <typename Stored, std::size_t Stages>
 using Cycle = BlockCycle<StoredBlock<Stored>, Stages>;
 
-// Runs `body` on a thread of its own; a way out through an exception
-// cancels the cycle it works on and waits for it.
-class Worker {
-public:
-    template <typename Body>
-    Worker(std::function<void()> cancel, Body body) : cancel_(std::move(cancel)), thread_(std::move(body))
-    {
-    }
-    ~Worker()
-    {
-        if (!thread_.joinable()) return;
-        cancel_();
-        thread_.join();
-    }
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-
-    void Join()
-    {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::function<void()> cancel_;
-    std::thread thread_;
-};
-
 // The callback's side: a thread reads the file a host block at a time in
 // its stored sample type; the callback hands out the frames in the
 // plug-in's pull sizes, converted and spread over the arrays of the block
@@ -99,7 +70,7 @@ public:
           cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(kBlocksInFlight, [this] {
               return std::make_unique<StoredBlock<Stored>>(arena_.Take<Stored>(BlockSamples()));
           })),
-          measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
+          measurer_(tap ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
           worker_([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
     {
     }
@@ -218,8 +189,8 @@ private:
     std::size_t next_ = 0;  // the first frame of current_ not handed out yet
     bool ended_ = false;
     // Last: started once everything they use exists.
-    std::unique_ptr<Worker> measurer_;
-    Worker worker_;
+    std::unique_ptr<StageThread> measurer_;
+    StageThread worker_;
 };
 
 // Triangular noise of one step either side of an integer file's steps,
@@ -310,7 +281,7 @@ public:
                                                  return std::make_unique<OutputBlock<Stored>>(arena_, channels,
                                                                                               converted);
                                              })),
-          measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
+          measurer_(tap ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
           worker_([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
     {
         if constexpr (std::is_integral_v<Stored>) {
@@ -440,8 +411,8 @@ private:
     std::unique_ptr<SinkCycle> cycle_;
     OutputBlock<Stored>* current_ = nullptr;  // being filled, not yet handed on
     // Last: started once everything they use exists.
-    std::unique_ptr<Worker> measurer_;
-    Worker worker_;
+    std::unique_ptr<StageThread> measurer_;
+    StageThread worker_;
 };
 
 // Closes the stream on every way out, before the source it points at goes.

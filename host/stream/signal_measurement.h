@@ -41,7 +41,7 @@ private:
     analysis::StereoMeter meter_;
     // Made by the first Add(): a stream's taps measure on threads the
     // stream already has. Last: its thread uses the rest.
-    std::unique_ptr<analysis::BlockWorker> worker_;
+    std::unique_ptr<BlockWorker> worker_;
 };
 
 // Reads all of `reader` (mono or stereo) into a measurement. Calls
