@@ -16,7 +16,7 @@
 #include "plugin/effect_settings.h"
 #include "support/noise.h"
 #include "support/scratch_space.h"
-#include "support/wave_format.h"
+#include "host/stream/wave_format.h"
 #include "support/whole_readings.h"
 #include "ui/settings_dialog.h"
 
@@ -105,7 +105,7 @@ ControlValues WithWhatTheWindowStoresOnOpening(ControlValues values)
 template <typename Writer>
 std::size_t UnexplainedWhileWriting(EffectSettings* settings, const ControlValues& values, Writer&& writer)
 {
-    const WAVEFORMATEX format = WaveFormat(kRate);
+    const WAVEFORMATEX format = host::WaveFormatFor(2, kRate);
     EXPECT_EQ(OpenStream(settings, &format), 1);
     Recording input{Noise(300000, 31), Noise(300000, 32)};
     SetStreamCallBack(&Recording::Callback, &input, settings);

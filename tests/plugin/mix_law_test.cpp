@@ -11,7 +11,7 @@
 #include "plugin/effect_settings.h"
 #include "support/noise.h"
 #include "support/reference_widener.h"
-#include "support/wave_format.h"
+#include "host/stream/wave_format.h"
 #include "scripted_source.h"
 
 namespace sorvanta::testing {
@@ -28,7 +28,7 @@ protected:
         settings_.reset(raw);
         Set(controls);
         settings_->FacFading = facFading;
-        const WAVEFORMATEX format = WaveFormat(kRate);
+        const WAVEFORMATEX format = host::WaveFormatFor(2, kRate);
         ASSERT_EQ(OpenStream(settings_.get(), &format), 1);
         SetStreamCallBack(&ScriptedSource::Callback, &source_, settings_.get());
     }

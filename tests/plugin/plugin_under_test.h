@@ -11,7 +11,7 @@
 
 #include "include/sorvanta.h"
 #include "platform/dynamic_library.h"
-#include "support/wave_format.h"
+#include "host/stream/wave_format.h"
 
 namespace sorvanta::testing {
 
