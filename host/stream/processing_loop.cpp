@@ -28,10 +28,24 @@ namespace {
 // has, and is converted where the plug-in's pull needs it; the output
 // travels once, in doubles, to the threads that measure and write it, and
 // is converted by the first of them.
-constexpr std::size_t kBlocksInFlight = 8;
-// Frames per block between threads: several of the plug-in's blocks, so
-// that the threads wake each other rarely.
-constexpr std::size_t kTransferFrames = 4 * kHostBlockFrames;
+//
+// Frames per block between threads: two of the host's blocks, so that the
+// threads wake each other rarely, and little enough that a block is still
+// in the caches of the core that wrote it when another reads it (65536
+// measured no faster, and took twice the memory).
+constexpr std::size_t kTransferFrames = 2 * kHostBlockFrames;
+// The reader keeps ahead of the effect with a few blocks: reading from
+// the page cache is steady.
+constexpr std::size_t kInputBlocksInFlight = 4;
+
+// Blocks for a stream of `frames` frames, when it is known, at most
+// `most`: a file that fits in fewer needs no more memory than that (the
+// reader's last block is the short one, which may be empty).
+std::size_t BlocksFor(const std::optional<std::uint64_t>& frames, std::size_t most)
+{
+    if (!frames) return most;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(most, *frames / kTransferFrames + 1));
+}
 
 // The input's blocks go from the reading thread to the effect's and back;
 // when the input is tapped, they go on from the effect to a thread that
@@ -66,8 +80,9 @@ public:
         : reader_(reader),
           tap_(tap),
           channels_(reader.Format().channels),
-          arena_(kBlocksInFlight * (BlockSamples() * sizeof(Stored) + BlockArena::kAlignment)),
-          cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(kBlocksInFlight, [this] {
+          blocks_(BlocksFor(reader.Frames(), kInputBlocksInFlight)),
+          arena_(blocks_ * (BlockSamples() * sizeof(Stored) + BlockArena::kAlignment)),
+          cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(blocks_, [this] {
               return std::make_unique<StoredBlock<Stored>>(arena_.Take<Stored>(BlockSamples()));
           })),
           measurer_(tap ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
@@ -183,6 +198,7 @@ private:
     const int channels_;
     std::exception_ptr failure_;     // set by the reader before it closes the cycle
     std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
+    const std::size_t blocks_;
     BlockArena arena_;
     std::unique_ptr<Cycle<Stored, kSourceStages>> cycle_;
     StoredBlock<Stored>* current_ = nullptr;
@@ -234,8 +250,8 @@ private:
 // thread, which costs the effect's thread as much as copying a few
 // thousand frames.
 constexpr std::size_t kOutputBlockFrames = kTransferFrames;
-// Half a million frames of slack for the threads after the effect: with
-// fewer, the effect waited for the writer's bursts (10 ms a run).
+// A quarter of a million frames of slack for the threads after the effect:
+// with fewer, the effect waited for the writer's bursts (10 ms a run).
 constexpr std::size_t kOutputBlocksInFlight = 8;
 
 template <typename Stored>
@@ -269,14 +285,17 @@ constexpr std::size_t kSinkStages = 3;
 template <typename Stored>
 class FileSink {
 public:
-    FileSink(SoundWriter& writer, int channels, bool dither, const SampleTap& tap)
+    // `frames`: the stream's length, when known.
+    FileSink(SoundWriter& writer, int channels, bool dither, const SampleTap& tap,
+             const std::optional<std::uint64_t>& frames)
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
-          arena_(kOutputBlocksInFlight * OutputBlock<Stored>::Bytes(channels, static_cast<bool>(tap)) +
+          blocks_(BlocksFor(frames, kOutputBlocksInFlight)),
+          arena_(blocks_ * OutputBlock<Stored>::Bytes(channels, static_cast<bool>(tap)) +
                  (tap ? 0 : kOutputBlockFrames * channels_ * sizeof(Stored) + BlockArena::kAlignment)),
           stored_(tap ? nullptr : arena_.Take<Stored>(kOutputBlockFrames * channels_)),
-          cycle_(std::make_unique<SinkCycle>(kOutputBlocksInFlight,
+          cycle_(std::make_unique<SinkCycle>(blocks_,
                                              [this, channels, converted = static_cast<bool>(tap)] {
                                                  return std::make_unique<OutputBlock<Stored>>(arena_, channels,
                                                                                               converted);
@@ -403,6 +422,7 @@ private:
     const SampleTap& tap_;  // called on the measuring thread
     std::optional<Dither> dither_;
     using SinkCycle = BlockCycle<OutputBlock<Stored>, kSinkStages>;
+    const std::size_t blocks_;
     BlockArena arena_;
     Stored* stored_;  // the writing thread's, when it converts
     std::uint64_t nonFinite_ = 0;       // the converting thread's until it is joined
@@ -434,7 +454,8 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
     const bool stereo = streamChannels == 2;
     std::vector<double> left(kHostBlockFrames);
     std::vector<double> right(stereo ? kHostBlockFrames : 0);
-    FileSink<Out> sink(writer, streamChannels, options.dither, options.output);
+    // The output is as long as the input.
+    FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames());
     FileSource<In> source(reader, options.input);
     effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);
