@@ -72,21 +72,29 @@ using Cycle = BlockCycle<StoredBlock<Stored>, Stages>;
 // the host's block. With a tap, a third thread converts the frames handed
 // out once more and measures them: the same conversion gives the same
 // samples, and the effect's thread neither waits for the tap nor copies
-// for it.
+// for it. Without threads of its own, the callback reads and measures
+// each block itself, one block going round.
 template <typename Stored>
 class FileSource {
 public:
-    FileSource(SoundReader& reader, const SampleTap& tap)
+    FileSource(SoundReader& reader, const SampleTap& tap, bool onThreads)
         : reader_(reader),
           tap_(tap),
           channels_(reader.Format().channels),
-          blocks_(BlocksFor(reader.Frames(), kInputBlocksInFlight)),
+          tapped_(static_cast<bool>(tap)),
+          onThreads_(onThreads),
+          tapLeft_(tapped_ ? kTapPieceFrames : 0),
+          tapRight_(tapped_ && channels_ == 2 ? kTapPieceFrames : 0),
+          blocks_(onThreads ? BlocksFor(reader.Frames(), kInputBlocksInFlight) : 1),
           arena_(blocks_ * (BlockSamples() * sizeof(Stored) + BlockArena::kAlignment)),
           cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(blocks_, [this] {
               return std::make_unique<StoredBlock<Stored>>(arena_.Take<Stored>(BlockSamples()));
           })),
-          measurer_(tap ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
-          worker_([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
+          measurer_(tapped_ && onThreads
+                        ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
+                        : nullptr),
+          worker_(onThreads ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
+                            : nullptr)
     {
     }
 
@@ -100,7 +108,7 @@ public:
     void RethrowFailure()
     {
         if (!ended_) return;
-        worker_.Join();
+        if (worker_) worker_->Join();
         if (failure_) std::rethrow_exception(failure_);
     }
 
@@ -108,66 +116,101 @@ public:
     // threw.
     void FinishTap()
     {
-        if (!measurer_) return;
+        if (!tapped_) return;
         if (current_ != nullptr) {
             current_->handedOut = next_;
             cycle_->Pass(kDrain, current_);
             current_ = nullptr;
         }
         cycle_->CloseAfter(kDrain);
-        measurer_->Join();
+        if (measurer_) {
+            measurer_->Join();
+        } else {
+            MeasureAll();  // what is left; the stage is closed, so this does not wait
+        }
         if (tapFailure_) std::rethrow_exception(tapFailure_);
     }
 
 private:
+    // Converted for the tap a cache-sized piece at a time, so that it reads
+    // what was just written rather than fetching it back from memory.
+    static constexpr std::size_t kTapPieceFrames = 2048;
+
     std::size_t BlockSamples() const { return kTransferFrames * static_cast<std::size_t>(channels_); }
 
-    void ReadAll() noexcept
+    // Fills `block` and hands it to the effect. False at the end of the
+    // file or on an error, once the effect's stage is closed.
+    bool ReadBlock(StoredBlock<Stored>* block) noexcept
     {
+        bool more = false;
         try {
-            while (StoredBlock<Stored>* block = cycle_->Take(kFill)) {
-                block->frames = reader_.Read(block->samples, kTransferFrames);
-                const bool last = block->frames < kTransferFrames;
-                cycle_->Pass(kFill, block);
-                if (last) break;
-            }
+            block->frames = reader_.Read(block->samples, kTransferFrames);
+            more = block->frames == kTransferFrames;
+            cycle_->Pass(kFill, block);
         } catch (...) {
             failure_ = std::current_exception();
         }
-        cycle_->CloseAfter(kFill);
+        if (!more) cycle_->CloseAfter(kFill);
+        return more;
+    }
+
+    void ReadAll() noexcept
+    {
+        while (StoredBlock<Stored>* block = cycle_->Take(kFill)) {
+            if (!ReadBlock(block)) return;
+        }
+    }
+
+    // Measures what the plug-in was handed of `block` and gives it back to
+    // the reader. False once the tap failed, which cancels the cycle.
+    bool MeasureBlock(StoredBlock<Stored>* block) noexcept
+    {
+        try {
+            double* rightOrNull = channels_ == 2 ? tapRight_.data() : nullptr;
+            const auto channels = static_cast<std::size_t>(channels_);
+            for (std::size_t done = 0; done < block->handedOut; done += kTapPieceFrames) {
+                const std::size_t piece = std::min(kTapPieceFrames, block->handedOut - done);
+                Deinterleave(block->samples + done * channels, piece, channels_, reader_.ToUnitScale(),
+                             tapLeft_.data(), rightOrNull);
+                tap_(tapLeft_.data(), rightOrNull, piece);
+            }
+            cycle_->Pass(kMeasure, block);
+            return true;
+        } catch (...) {
+            tapFailure_ = std::current_exception();
+            cycle_->Cancel();
+            return false;
+        }
     }
 
     void MeasureAll() noexcept
     {
-        try {
-            // Converted a cache-sized piece at a time, so that the tap reads
-            // what was just written rather than fetching it back from memory.
-            constexpr std::size_t kPieceFrames = 2048;
-            std::vector<double> left(kPieceFrames);
-            std::vector<double> right(channels_ == 2 ? kPieceFrames : 0);
-            double* rightOrNull = channels_ == 2 ? right.data() : nullptr;
-            const auto channels = static_cast<std::size_t>(channels_);
-            while (StoredBlock<Stored>* block = cycle_->Take(kMeasure)) {
-                for (std::size_t done = 0; done < block->handedOut; done += kPieceFrames) {
-                    const std::size_t piece = std::min(kPieceFrames, block->handedOut - done);
-                    Deinterleave(block->samples + done * channels, piece, channels_, reader_.ToUnitScale(),
-                                 left.data(), rightOrNull);
-                    tap_(left.data(), rightOrNull, piece);
-                }
-                cycle_->Pass(kMeasure, block);
-            }
-        } catch (...) {
-            tapFailure_ = std::current_exception();
-            cycle_->Cancel();
+        while (StoredBlock<Stored>* block = cycle_->Take(kMeasure)) {
+            if (!MeasureBlock(block)) return;
         }
     }
 
     // Hands a block the plug-in has had all of to the measuring stage, or
-    // without a tap straight back to the reader.
+    // without a tap straight back to the reader. Without threads, measures
+    // it and reads the next into it here.
     void Done(StoredBlock<Stored>* block)
     {
         block->handedOut = block->frames;
-        cycle_->Pass(measurer_ ? kDrain : kMeasure, block);
+        cycle_->Pass(tapped_ ? kDrain : kMeasure, block);
+        if (!onThreads_) {
+            if (tapped_) {
+                if (StoredBlock<Stored>* measured = cycle_->Take(kMeasure)) MeasureBlock(measured);
+            }
+            ReadInline();
+        }
+    }
+
+    // The one block is back with the reader, unless the cycle was cancelled.
+    void ReadInline()
+    {
+        if (readEnded_) return;
+        StoredBlock<Stored>* block = cycle_->Take(kFill);
+        if (block == nullptr || !ReadBlock(block)) readEnded_ = true;
     }
 
     std::uint32_t Fill(SampleBlock& block) noexcept
@@ -175,7 +218,11 @@ private:
         std::uint32_t filled = 0;
         while (filled < block.count && !ended_) {
             if (current_ == nullptr || next_ == current_->frames) {
-                if (current_ != nullptr) Done(current_);
+                if (current_ != nullptr) {
+                    Done(current_);
+                } else if (!onThreads_ && !readEnded_) {
+                    ReadInline();  // the first block
+                }
                 current_ = cycle_->Take(kDrain);
                 next_ = 0;
                 if (current_ == nullptr) {
@@ -194,8 +241,11 @@ private:
     }
 
     SoundReader& reader_;
-    const SampleTap& tap_;  // called on the measuring thread
+    const SampleTap& tap_;  // called on the measuring thread, or without threads on the caller's
     const int channels_;
+    const bool tapped_;
+    const bool onThreads_;
+    std::vector<double> tapLeft_, tapRight_;  // the measuring stage's
     std::exception_ptr failure_;     // set by the reader before it closes the cycle
     std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
     const std::size_t blocks_;
@@ -204,9 +254,10 @@ private:
     StoredBlock<Stored>* current_ = nullptr;
     std::size_t next_ = 0;  // the first frame of current_ not handed out yet
     bool ended_ = false;
+    bool readEnded_ = false;  // without threads: the last block has been read
     // Last: started once everything they use exists.
     std::unique_ptr<StageThread> measurer_;
-    StageThread worker_;
+    std::unique_ptr<StageThread> worker_;
 };
 
 // Triangular noise of one step either side of an integer file's steps,
@@ -285,13 +336,16 @@ constexpr std::size_t kSinkStages = 3;
 template <typename Stored>
 class FileSink {
 public:
-    // `frames`: the stream's length, when known.
+    // `frames`: the stream's length, when known. Without threads of its
+    // own, each block is measured and written as it is handed on.
     FileSink(SoundWriter& writer, int channels, bool dither, const SampleTap& tap,
-             const std::optional<std::uint64_t>& frames)
+             const std::optional<std::uint64_t>& frames, bool onThreads)
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
-          blocks_(BlocksFor(frames, kOutputBlocksInFlight)),
+          tapped_(static_cast<bool>(tap)),
+          onThreads_(onThreads),
+          blocks_(onThreads ? BlocksFor(frames, kOutputBlocksInFlight) : 1),
           arena_(blocks_ * OutputBlock<Stored>::Bytes(channels, static_cast<bool>(tap)) +
                  (tap ? 0 : kOutputBlockFrames * channels_ * sizeof(Stored) + BlockArena::kAlignment)),
           stored_(tap ? nullptr : arena_.Take<Stored>(kOutputBlockFrames * channels_)),
@@ -300,8 +354,11 @@ public:
                                                  return std::make_unique<OutputBlock<Stored>>(arena_, channels,
                                                                                               converted);
                                              })),
-          measurer_(tap ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
-          worker_([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
+          measurer_(tapped_ && onThreads
+                        ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
+                        : nullptr),
+          worker_(onThreads ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
+                            : nullptr)
     {
         if constexpr (std::is_integral_v<Stored>) {
             if (dither) dither_.emplace(writer.Quantiser().fullScale);
@@ -333,9 +390,9 @@ public:
     void Finish()
     {
         if (current_ != nullptr) HandOn();
-        cycle_->CloseAfter(measurer_ ? kProcess : kMeasureOutput);
+        cycle_->CloseAfter(tapped_ ? kProcess : kMeasureOutput);
         if (measurer_) measurer_->Join();
-        worker_.Join();
+        if (worker_) worker_->Join();
         if (failure_) std::rethrow_exception(failure_);
         if (tapFailure_) std::rethrow_exception(tapFailure_);
     }
@@ -346,8 +403,15 @@ private:
     void HandOn()
     {
         FinishCopyPastCache();  // before another thread can see the block
-        cycle_->Pass(measurer_ ? kProcess : kMeasureOutput, current_);
+        cycle_->Pass(tapped_ ? kProcess : kMeasureOutput, current_);
         current_ = nullptr;
+        if (onThreads_) return;
+        // The one block goes through the other stages here; after a failure
+        // the cycle is cancelled and there is nothing to take.
+        if (tapped_) {
+            if (OutputBlock<Stored>* block = cycle_->Take(kMeasureOutput)) MeasureBlock(block);
+        }
+        if (OutputBlock<Stored>* block = cycle_->Take(kWrite)) WriteBlock(block);
     }
 
     // Dithers and converts `frames` frames of `block` from `at` on into
@@ -380,46 +444,66 @@ private:
         }
     }
 
-    void MeasureAll() noexcept
+    // Converts `block` after the tap has seen it, and hands it to the
+    // writer. False once the tap failed, which cancels the cycle.
+    bool MeasureBlock(OutputBlock<Stored>* block) noexcept
     {
         try {
-            while (OutputBlock<Stored>* block = cycle_->Take(kMeasureOutput)) {
-                ConvertBlock(*block, block->stored, [&](std::size_t at, std::size_t frames) {
-                    tap_(block->left + at, channels_ == 2 ? block->right + at : nullptr, frames);
-                });
-                cycle_->Pass(kMeasureOutput, block);
-            }
+            ConvertBlock(*block, block->stored, [&](std::size_t at, std::size_t frames) {
+                tap_(block->left + at, channels_ == 2 ? block->right + at : nullptr, frames);
+            });
+            cycle_->Pass(kMeasureOutput, block);
+            return true;
         } catch (...) {
             tapFailure_ = std::current_exception();
             cycle_->Cancel();
-            return;
+            return false;
+        }
+    }
+
+    void MeasureAll() noexcept
+    {
+        while (OutputBlock<Stored>* block = cycle_->Take(kMeasureOutput)) {
+            if (!MeasureBlock(block)) return;
         }
         cycle_->CloseAfter(kMeasureOutput);
     }
 
-    void WriteAll() noexcept
+    // Writes `block`, converting it first unless the measurer did, and
+    // gives it back to the effect. False once writing failed, which
+    // cancels the cycle.
+    bool WriteBlock(OutputBlock<Stored>* block) noexcept
     {
         try {
-            while (OutputBlock<Stored>* block = cycle_->Take(kWrite)) {
-                const std::size_t frames = block->frames;
-                if (block->stored) {
-                    writer_.Write(block->stored, frames);
-                    cycle_->Pass(kWrite, block);
-                } else {
-                    ConvertBlock(*block, stored_, [](std::size_t, std::size_t) {});
-                    cycle_->Pass(kWrite, block);
-                    writer_.Write(stored_, frames);
-                }
+            const std::size_t frames = block->frames;
+            if (block->stored) {
+                writer_.Write(block->stored, frames);
+                cycle_->Pass(kWrite, block);
+            } else {
+                ConvertBlock(*block, stored_, [](std::size_t, std::size_t) {});
+                cycle_->Pass(kWrite, block);
+                writer_.Write(stored_, frames);
             }
+            return true;
         } catch (...) {
             failure_ = std::current_exception();
             cycle_->Cancel();
+            return false;
+        }
+    }
+
+    void WriteAll() noexcept
+    {
+        while (OutputBlock<Stored>* block = cycle_->Take(kWrite)) {
+            if (!WriteBlock(block)) return;
         }
     }
 
     SoundWriter& writer_;
     const std::size_t channels_;
-    const SampleTap& tap_;  // called on the measuring thread
+    const SampleTap& tap_;  // called on the measuring thread, or without threads on the caller's
+    const bool tapped_;
+    const bool onThreads_;
     std::optional<Dither> dither_;
     using SinkCycle = BlockCycle<OutputBlock<Stored>, kSinkStages>;
     const std::size_t blocks_;
@@ -432,7 +516,7 @@ private:
     OutputBlock<Stored>* current_ = nullptr;  // being filled, not yet handed on
     // Last: started once everything they use exists.
     std::unique_ptr<StageThread> measurer_;
-    StageThread worker_;
+    std::unique_ptr<StageThread> worker_;
 };
 
 // Closes the stream on every way out, before the source it points at goes.
@@ -455,8 +539,9 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
     std::vector<double> left(kHostBlockFrames);
     std::vector<double> right(stereo ? kHostBlockFrames : 0);
     // The output is as long as the input.
-    FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames());
-    FileSource<In> source(reader, options.input);
+    FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames(),
+                       options.stagesOnThreads);
+    FileSource<In> source(reader, options.input, options.stagesOnThreads);
     effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);
 
