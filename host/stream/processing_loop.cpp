@@ -30,9 +30,8 @@ namespace {
 // is converted by the first of them.
 //
 // Frames per block between threads: two of the host's blocks, so that the
-// threads wake each other rarely, and little enough that a block is still
-// in the caches of the core that wrote it when another reads it (65536
-// measured no faster, and took twice the memory).
+// threads wake each other rarely (65536 measured no faster, and took twice
+// the memory).
 constexpr std::size_t kTransferFrames = 2 * kHostBlockFrames;
 // The reader keeps ahead of the effect with a few blocks: reading from
 // the page cache is steady.
