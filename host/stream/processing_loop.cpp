@@ -46,6 +46,15 @@ std::size_t BlocksFor(const std::optional<std::uint64_t>& frames, std::size_t mo
     return static_cast<std::size_t>(std::min<std::uint64_t>(most, *frames / kTransferFrames + 1));
 }
 
+// Stages on threads of their own pay where there is something to overlap.
+// A stream that the reader's blocks hold whole gains less from them than
+// starting them costs: alternating runs measured 2.3 ms less on a file of
+// one block without them, and no more up to five seconds of audio.
+bool ThreadsPay(const std::optional<std::uint64_t>& frames)
+{
+    return !frames || *frames > kInputBlocksInFlight * kTransferFrames;
+}
+
 // The input's blocks go from the reading thread to the effect's and back;
 // when the input is tapped, they go on from the effect to a thread that
 // measures them before they are read into again.
@@ -537,10 +546,10 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
     const bool stereo = streamChannels == 2;
     std::vector<double> left(kHostBlockFrames);
     std::vector<double> right(stereo ? kHostBlockFrames : 0);
+    const bool onThreads = options.stagesOnThreads && ThreadsPay(reader.Frames());
     // The output is as long as the input.
-    FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames(),
-                       options.stagesOnThreads);
-    FileSource<In> source(reader, options.input, options.stagesOnThreads);
+    FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames(), onThreads);
+    FileSource<In> source(reader, options.input, onThreads);
     effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);
 

@@ -38,6 +38,7 @@ struct StreamOptions {
     // effect's (the caller's). Where every core already has a stream (a
     // batch of many jobs), more threads only take turns: false runs them
     // all on the caller's thread, one block at a time, to the same bytes.
+    // A stream of a few blocks runs so whatever this says.
     bool stagesOnThreads = true;
 };
 

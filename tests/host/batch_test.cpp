@@ -75,8 +75,9 @@ TEST(Batch, ManyJobsAtOnceWriteWhatSingleRunsWrite)
     for (unsigned i = 0; i < files; ++i) {
         const std::string name = "in" + std::to_string(i) + ".wav";
         const int channels = i == 1 ? 1 : 2;
-        // Several of the stream's blocks, and a short last one.
-        WriteSound(dir.File(name), Sound{kFloatWav, channels, 44100, Noise(kFloatWav, channels * 70001u, 10 + i)});
+        // Long enough that a single run streams on threads (a short file
+        // does not), in several blocks and a short last one.
+        WriteSound(dir.File(name), Sound{kFloatWav, channels, 44100, Noise(kFloatWav, channels * 140001u, 10 + i)});
         batch.push_back(dir.File(name));
     }
     const HostResult result = RunHost(batch);
