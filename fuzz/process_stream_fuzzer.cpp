@@ -20,10 +20,13 @@
 #include <optional>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h> // the platform's wave format record, filled here from the input
+#endif
+
 #include "fuzz/fuzz_support.h"
 #include "plugin/effect_settings.h"
 #include "tests/support/reference_widener.h"
-#include "tests/support/wave_format.h"
 
 namespace {
 

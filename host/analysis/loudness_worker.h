@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/analysis/block_worker.h"
+#include "host/pipeline/block_worker.h"
 #include "host/analysis/k_weighting.h"
 #include "host/analysis/loudness_gate.h"
 

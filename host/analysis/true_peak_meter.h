@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/analysis/block_worker.h"
+#include "host/pipeline/block_worker.h"
 #include "host/analysis/true_peak_scan.h"
 
 namespace sorvanta::host::analysis {

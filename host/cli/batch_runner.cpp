@@ -30,6 +30,16 @@ std::string FailureMessage(const std::exception_ptr& failure)
 
 unsigned DefaultJobCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
+unsigned StreamThreads(bool measured) { return measured ? 5 : 3; }
+
+bool StreamThreadsFit(std::size_t jobs, unsigned threadsEach)
+{
+    // A stream's threads spend about half their time waiting for each
+    // other: one keeps some two cores busy with the figures, one and a
+    // half without (bench/README.md).
+    return jobs * threadsEach <= 2 * static_cast<std::size_t>(DefaultJobCount());
+}
+
 std::vector<std::optional<std::string>> RunJobs(
     std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job,
     const std::function<void(std::size_t, const std::string&)>& onFailure)

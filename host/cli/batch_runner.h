@@ -13,6 +13,17 @@ namespace sorvanta::host {
 // The number of jobs to run at once when the user names none: one per core.
 unsigned DefaultJobCount();
 
+// The threads a file's stream keeps busy with its stages on threads of
+// their own: the effect's, the reader's and the writer's, and with the
+// figures measured one more for each side.
+unsigned StreamThreads(bool measured);
+
+// Whether `jobs` streams of `threadsEach` threads fit the cores. Where
+// they do not, each stream runs on its job's thread alone: the jobs
+// already keep every core busy, and threads beyond that only take turns
+// and wait for each other.
+bool StreamThreadsFit(std::size_t jobs, unsigned threadsEach);
+
 // Calls `job(i)` for every i below `count`, at most `threads` at a time,
 // each i once, in rising order of start. When a job throws, calls
 // `onFailure(i, message)` on its thread, and carries on. Returns, per job,

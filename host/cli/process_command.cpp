@@ -88,10 +88,12 @@ Measuring MeasuringFor(const Options& options, bool picture)
 }
 
 // Widens one file, measuring it as `measuring` says, into OUT staged in
-// the result; the caller puts it in place. Throws HostError.
+// the result (the caller puts it in place), with the stream's stages on
+// threads of their own or not. Throws HostError.
 ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const std::string& inputPath,
                           const std::string& outputPath, bool showProgress, const Measuring& measuring,
-                          const std::optional<std::string>& monoCheckPath = std::nullopt)
+                          const std::optional<std::string>& monoCheckPath = std::nullopt,
+                          bool stagesOnThreads = true)
 {
     ProcessedFile result;
     result.entry.input = inputPath;
@@ -115,6 +117,7 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
                                  ": mono input passes through unchanged; add --stereo to widen it");
     }
     StreamOptions stream;
+    stream.stagesOnThreads = stagesOnThreads;
     stream.dither = options.dither && LosesBits(input, output);
     if (options.dither && !stream.dither) {
         result.notices.push_back("sorvanta: " + outputPath + ": --dither does nothing here: OUT keeps IN's bits");
@@ -270,11 +273,15 @@ int RunBatch(const Options& options)
     std::vector<analysis::ReportEntry> entries(options.inputs.size());
     std::mutex printing;
     const unsigned jobs = options.jobs > 0 ? options.jobs : DefaultJobCount();
+    const Measuring measuring = MeasuringFor(options, false);
+    const bool stagesOnThreads = StreamThreadsFit(std::min<std::size_t>(jobs, options.inputs.size()),
+                                                  StreamThreads(measuring.figures));
     const auto failures = RunJobs(
         options.inputs.size(), jobs,
         [&](std::size_t i) {
             ProcessedFile file =
-                ProcessFile(options, plugin, options.inputs[i], outputs[i], false, MeasuringFor(options, false));
+                ProcessFile(options, plugin, options.inputs[i], outputs[i], false, measuring, std::nullopt,
+                            stagesOnThreads);
             file.staged->Commit();
             file.staged.reset();
             const std::lock_guard<std::mutex> lock(printing);

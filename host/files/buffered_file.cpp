@@ -9,17 +9,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/stream/copy_bytes.h"
+#include "host/pipeline/copy_bytes.h"
 
 namespace sorvanta::host {
 namespace {
 
-using analysis::CopyBytes;
-
-// Large enough to make system calls rare, small enough not to matter: one
-// huge page, where the system gives them when asked, so that the buffer
-// costs one page fault rather than 512.
-constexpr std::size_t kBufferBytes = BlockArena::kHugePageBytes;
+// Large enough to make system calls rare (a few hundred on ten minutes of
+// audio), small enough not to matter next to the blocks in flight. Below a
+// huge page, so that only what a short file uses of it is ever touched.
+constexpr std::size_t kBufferBytes = std::size_t{512} << 10;
 
 // The buffer starts on a page, and reads fill it from offsets that are
 // whole pages (as sequential writes from the start of a file flush it),

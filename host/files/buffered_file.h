@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "host/stream/block_arena.h"
+#include "host/pipeline/block_arena.h"
 
 namespace sorvanta::host {
 

@@ -11,17 +11,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/stream/copy_bytes.h"
-#include "host/stream/block_arena.h"
-#include "host/stream/block_cycle.h"
+#include "host/pipeline/copy_bytes.h"
+#include "host/pipeline/block_arena.h"
+#include "host/pipeline/block_cycle.h"
+#include "host/pipeline/stage_thread.h"
 #include "host/host_error.h"
 #include "host/stream/sample_conversion.h"
 
 namespace sorvanta::host {
 namespace {
-
-using analysis::CopyPastCache;
-using analysis::FinishCopyPastCache;
 
 // Reading and writing each take about as long as the effect on a long
 // file, so each has a thread of its own and the three overlap; the
@@ -30,10 +28,32 @@ using analysis::FinishCopyPastCache;
 // has, and is converted where the plug-in's pull needs it; the output
 // travels once, in doubles, to the threads that measure and write it, and
 // is converted by the first of them.
-constexpr std::size_t kBlocksInFlight = 8;
-// Frames per block between threads: several of the plug-in's blocks, so
-// that the threads wake each other rarely.
-constexpr std::size_t kTransferFrames = 4 * kHostBlockFrames;
+//
+// Frames per block between threads: two of the host's blocks, so that the
+// threads wake each other rarely (65536 measured no faster, and took twice
+// the memory).
+constexpr std::size_t kTransferFrames = 2 * kHostBlockFrames;
+// The reader keeps ahead of the effect with a few blocks: reading from
+// the page cache is steady.
+constexpr std::size_t kInputBlocksInFlight = 4;
+
+// Blocks for a stream of `frames` frames, when it is known, at most
+// `most`: a file that fits in fewer needs no more memory than that (the
+// reader's last block is the short one, which may be empty).
+std::size_t BlocksFor(const std::optional<std::uint64_t>& frames, std::size_t most)
+{
+    if (!frames) return most;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(most, *frames / kTransferFrames + 1));
+}
+
+// Stages on threads of their own pay where there is something to overlap.
+// A stream that the reader's blocks hold whole gains less from them than
+// starting them costs: alternating runs measured 2.3 ms less on a file of
+// one block without them, and no more up to five seconds of audio.
+bool ThreadsPay(const std::optional<std::uint64_t>& frames)
+{
+    return !frames || *frames > kInputBlocksInFlight * kTransferFrames;
+}
 
 // The input's blocks go from the reading thread to the effect's and back;
 // when the input is tapped, they go on from the effect to a thread that
@@ -53,33 +73,6 @@ struct StoredBlock {
 template <typename Stored, std::size_t Stages>
 using Cycle = BlockCycle<StoredBlock<Stored>, Stages>;
 
-// Runs `body` on a thread of its own; a way out through an exception
-// cancels the cycle it works on and waits for it.
-class Worker {
-public:
-    template <typename Body>
-    Worker(std::function<void()> cancel, Body body) : cancel_(std::move(cancel)), thread_(std::move(body))
-    {
-    }
-    ~Worker()
-    {
-        if (!thread_.joinable()) return;
-        cancel_();
-        thread_.join();
-    }
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-
-    void Join()
-    {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::function<void()> cancel_;
-    std::thread thread_;
-};
-
 // The callback's side: a thread reads the file a host block at a time in
 // its stored sample type; the callback hands out the frames in the
 // plug-in's pull sizes, converted and spread over the arrays of the block
@@ -87,20 +80,29 @@ private:
 // the host's block. With a tap, a third thread converts the frames handed
 // out once more and measures them: the same conversion gives the same
 // samples, and the effect's thread neither waits for the tap nor copies
-// for it.
+// for it. Without threads of its own, the callback reads and measures
+// each block itself, one block going round.
 template <typename Stored>
 class FileSource {
 public:
-    FileSource(SoundReader& reader, const SampleTap& tap)
+    FileSource(SoundReader& reader, const SampleTap& tap, bool onThreads)
         : reader_(reader),
           tap_(tap),
           channels_(reader.Format().channels),
-          arena_(kBlocksInFlight * (BlockSamples() * sizeof(Stored) + BlockArena::kAlignment)),
-          cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(kBlocksInFlight, [this] {
+          tapped_(static_cast<bool>(tap)),
+          onThreads_(onThreads),
+          tapLeft_(tapped_ ? kTapPieceFrames : 0),
+          tapRight_(tapped_ && channels_ == 2 ? kTapPieceFrames : 0),
+          blocks_(onThreads ? BlocksFor(reader.Frames(), kInputBlocksInFlight) : 1),
+          arena_(blocks_ * (BlockSamples() * sizeof(Stored) + BlockArena::kAlignment)),
+          cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(blocks_, [this] {
               return std::make_unique<StoredBlock<Stored>>(arena_.Take<Stored>(BlockSamples()));
           })),
-          measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
-          worker_([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
+          measurer_(tapped_ && onThreads
+                        ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
+                        : nullptr),
+          worker_(onThreads ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
+                            : nullptr)
     {
     }
 
@@ -114,7 +116,7 @@ public:
     void RethrowFailure()
     {
         if (!ended_) return;
-        worker_.Join();
+        if (worker_) worker_->Join();
         if (failure_) std::rethrow_exception(failure_);
     }
 
@@ -122,66 +124,101 @@ public:
     // threw.
     void FinishTap()
     {
-        if (!measurer_) return;
+        if (!tapped_) return;
         if (current_ != nullptr) {
             current_->handedOut = next_;
             cycle_->Pass(kDrain, current_);
             current_ = nullptr;
         }
         cycle_->CloseAfter(kDrain);
-        measurer_->Join();
+        if (measurer_) {
+            measurer_->Join();
+        } else {
+            MeasureAll();  // what is left; the stage is closed, so this does not wait
+        }
         if (tapFailure_) std::rethrow_exception(tapFailure_);
     }
 
 private:
+    // Converted for the tap a cache-sized piece at a time, so that it reads
+    // what was just written rather than fetching it back from memory.
+    static constexpr std::size_t kTapPieceFrames = 2048;
+
     std::size_t BlockSamples() const { return kTransferFrames * static_cast<std::size_t>(channels_); }
 
-    void ReadAll() noexcept
+    // Fills `block` and hands it to the effect. False at the end of the
+    // file or on an error, once the effect's stage is closed.
+    bool ReadBlock(StoredBlock<Stored>* block) noexcept
     {
+        bool more = false;
         try {
-            while (StoredBlock<Stored>* block = cycle_->Take(kFill)) {
-                block->frames = reader_.Read(block->samples, kTransferFrames);
-                const bool last = block->frames < kTransferFrames;
-                cycle_->Pass(kFill, block);
-                if (last) break;
-            }
+            block->frames = reader_.Read(block->samples, kTransferFrames);
+            more = block->frames == kTransferFrames;
+            cycle_->Pass(kFill, block);
         } catch (...) {
             failure_ = std::current_exception();
         }
-        cycle_->CloseAfter(kFill);
+        if (!more) cycle_->CloseAfter(kFill);
+        return more;
+    }
+
+    void ReadAll() noexcept
+    {
+        while (StoredBlock<Stored>* block = cycle_->Take(kFill)) {
+            if (!ReadBlock(block)) return;
+        }
+    }
+
+    // Measures what the plug-in was handed of `block` and gives it back to
+    // the reader. False once the tap failed, which cancels the cycle.
+    bool MeasureBlock(StoredBlock<Stored>* block) noexcept
+    {
+        try {
+            double* rightOrNull = channels_ == 2 ? tapRight_.data() : nullptr;
+            const auto channels = static_cast<std::size_t>(channels_);
+            for (std::size_t done = 0; done < block->handedOut; done += kTapPieceFrames) {
+                const std::size_t piece = std::min(kTapPieceFrames, block->handedOut - done);
+                Deinterleave(block->samples + done * channels, piece, channels_, reader_.ToUnitScale(),
+                             tapLeft_.data(), rightOrNull);
+                tap_(tapLeft_.data(), rightOrNull, piece);
+            }
+            cycle_->Pass(kMeasure, block);
+            return true;
+        } catch (...) {
+            tapFailure_ = std::current_exception();
+            cycle_->Cancel();
+            return false;
+        }
     }
 
     void MeasureAll() noexcept
     {
-        try {
-            // Converted a cache-sized piece at a time, so that the tap reads
-            // what was just written rather than fetching it back from memory.
-            constexpr std::size_t kPieceFrames = 2048;
-            std::vector<double> left(kPieceFrames);
-            std::vector<double> right(channels_ == 2 ? kPieceFrames : 0);
-            double* rightOrNull = channels_ == 2 ? right.data() : nullptr;
-            const auto channels = static_cast<std::size_t>(channels_);
-            while (StoredBlock<Stored>* block = cycle_->Take(kMeasure)) {
-                for (std::size_t done = 0; done < block->handedOut; done += kPieceFrames) {
-                    const std::size_t piece = std::min(kPieceFrames, block->handedOut - done);
-                    Deinterleave(block->samples + done * channels, piece, channels_, reader_.ToUnitScale(),
-                                 left.data(), rightOrNull);
-                    tap_(left.data(), rightOrNull, piece);
-                }
-                cycle_->Pass(kMeasure, block);
-            }
-        } catch (...) {
-            tapFailure_ = std::current_exception();
-            cycle_->Cancel();
+        while (StoredBlock<Stored>* block = cycle_->Take(kMeasure)) {
+            if (!MeasureBlock(block)) return;
         }
     }
 
     // Hands a block the plug-in has had all of to the measuring stage, or
-    // without a tap straight back to the reader.
+    // without a tap straight back to the reader. Without threads, measures
+    // it and reads the next into it here.
     void Done(StoredBlock<Stored>* block)
     {
         block->handedOut = block->frames;
-        cycle_->Pass(measurer_ ? kDrain : kMeasure, block);
+        cycle_->Pass(tapped_ ? kDrain : kMeasure, block);
+        if (!onThreads_) {
+            if (tapped_) {
+                if (StoredBlock<Stored>* measured = cycle_->Take(kMeasure)) MeasureBlock(measured);
+            }
+            ReadInline();
+        }
+    }
+
+    // The one block is back with the reader, unless the cycle was cancelled.
+    void ReadInline()
+    {
+        if (readEnded_) return;
+        StoredBlock<Stored>* block = cycle_->Take(kFill);
+        if (block == nullptr || !ReadBlock(block)) readEnded_ = true;
     }
 
     std::uint32_t Fill(SampleBlock& block) noexcept
@@ -189,7 +226,11 @@ private:
         std::uint32_t filled = 0;
         while (filled < block.count && !ended_) {
             if (current_ == nullptr || next_ == current_->frames) {
-                if (current_ != nullptr) Done(current_);
+                if (current_ != nullptr) {
+                    Done(current_);
+                } else if (!onThreads_ && !readEnded_) {
+                    ReadInline();  // the first block
+                }
                 current_ = cycle_->Take(kDrain);
                 next_ = 0;
                 if (current_ == nullptr) {
@@ -208,18 +249,23 @@ private:
     }
 
     SoundReader& reader_;
-    const SampleTap& tap_;  // called on the measuring thread
+    const SampleTap& tap_;  // called on the measuring thread, or without threads on the caller's
     const int channels_;
+    const bool tapped_;
+    const bool onThreads_;
+    std::vector<double> tapLeft_, tapRight_;  // the measuring stage's
     std::exception_ptr failure_;     // set by the reader before it closes the cycle
     std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
+    const std::size_t blocks_;
     BlockArena arena_;
     std::unique_ptr<Cycle<Stored, kSourceStages>> cycle_;
     StoredBlock<Stored>* current_ = nullptr;
     std::size_t next_ = 0;  // the first frame of current_ not handed out yet
     bool ended_ = false;
+    bool readEnded_ = false;  // without threads: the last block has been read
     // Last: started once everything they use exists.
-    std::unique_ptr<Worker> measurer_;
-    Worker worker_;
+    std::unique_ptr<StageThread> measurer_;
+    std::unique_ptr<StageThread> worker_;
 };
 
 // Triangular noise of one step either side of an integer file's steps,
@@ -263,8 +309,8 @@ private:
 // thread, which costs the effect's thread as much as copying a few
 // thousand frames.
 constexpr std::size_t kOutputBlockFrames = kTransferFrames;
-// Half a million frames of slack for the threads after the effect: with
-// fewer, the effect waited for the writer's bursts (10 ms a run).
+// A quarter of a million frames of slack for the threads after the effect:
+// with fewer, the effect waited for the writer's bursts (10 ms a run).
 constexpr std::size_t kOutputBlocksInFlight = 8;
 
 template <typename Stored>
@@ -298,20 +344,29 @@ constexpr std::size_t kSinkStages = 3;
 template <typename Stored>
 class FileSink {
 public:
-    FileSink(SoundWriter& writer, int channels, bool dither, const SampleTap& tap)
+    // `frames`: the stream's length, when known. Without threads of its
+    // own, each block is measured and written as it is handed on.
+    FileSink(SoundWriter& writer, int channels, bool dither, const SampleTap& tap,
+             const std::optional<std::uint64_t>& frames, bool onThreads)
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
-          arena_(kOutputBlocksInFlight * OutputBlock<Stored>::Bytes(channels, static_cast<bool>(tap)) +
+          tapped_(static_cast<bool>(tap)),
+          onThreads_(onThreads),
+          blocks_(onThreads ? BlocksFor(frames, kOutputBlocksInFlight) : 1),
+          arena_(blocks_ * OutputBlock<Stored>::Bytes(channels, static_cast<bool>(tap)) +
                  (tap ? 0 : kOutputBlockFrames * channels_ * sizeof(Stored) + BlockArena::kAlignment)),
           stored_(tap ? nullptr : arena_.Take<Stored>(kOutputBlockFrames * channels_)),
-          cycle_(std::make_unique<SinkCycle>(kOutputBlocksInFlight,
+          cycle_(std::make_unique<SinkCycle>(blocks_,
                                              [this, channels, converted = static_cast<bool>(tap)] {
                                                  return std::make_unique<OutputBlock<Stored>>(arena_, channels,
                                                                                               converted);
                                              })),
-          measurer_(tap ? std::make_unique<Worker>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); }) : nullptr),
-          worker_([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
+          measurer_(tapped_ && onThreads
+                        ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
+                        : nullptr),
+          worker_(onThreads ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
+                            : nullptr)
     {
         if constexpr (std::is_integral_v<Stored>) {
             if (dither) dither_.emplace(writer.Quantiser().fullScale);
@@ -343,9 +398,9 @@ public:
     void Finish()
     {
         if (current_ != nullptr) HandOn();
-        cycle_->CloseAfter(measurer_ ? kProcess : kMeasureOutput);
+        cycle_->CloseAfter(tapped_ ? kProcess : kMeasureOutput);
         if (measurer_) measurer_->Join();
-        worker_.Join();
+        if (worker_) worker_->Join();
         if (failure_) std::rethrow_exception(failure_);
         if (tapFailure_) std::rethrow_exception(tapFailure_);
     }
@@ -356,8 +411,15 @@ private:
     void HandOn()
     {
         FinishCopyPastCache();  // before another thread can see the block
-        cycle_->Pass(measurer_ ? kProcess : kMeasureOutput, current_);
+        cycle_->Pass(tapped_ ? kProcess : kMeasureOutput, current_);
         current_ = nullptr;
+        if (onThreads_) return;
+        // The one block goes through the other stages here; after a failure
+        // the cycle is cancelled and there is nothing to take.
+        if (tapped_) {
+            if (OutputBlock<Stored>* block = cycle_->Take(kMeasureOutput)) MeasureBlock(block);
+        }
+        if (OutputBlock<Stored>* block = cycle_->Take(kWrite)) WriteBlock(block);
     }
 
     // Dithers and converts `frames` frames of `block` from `at` on into
@@ -390,48 +452,69 @@ private:
         }
     }
 
-    void MeasureAll() noexcept
+    // Converts `block` after the tap has seen it, and hands it to the
+    // writer. False once the tap failed, which cancels the cycle.
+    bool MeasureBlock(OutputBlock<Stored>* block) noexcept
     {
         try {
-            while (OutputBlock<Stored>* block = cycle_->Take(kMeasureOutput)) {
-                ConvertBlock(*block, block->stored, [&](std::size_t at, std::size_t frames) {
-                    tap_(block->left + at, channels_ == 2 ? block->right + at : nullptr, frames);
-                });
-                cycle_->Pass(kMeasureOutput, block);
-            }
+            ConvertBlock(*block, block->stored, [&](std::size_t at, std::size_t frames) {
+                tap_(block->left + at, channels_ == 2 ? block->right + at : nullptr, frames);
+            });
+            cycle_->Pass(kMeasureOutput, block);
+            return true;
         } catch (...) {
             tapFailure_ = std::current_exception();
             cycle_->Cancel();
-            return;
+            return false;
+        }
+    }
+
+    void MeasureAll() noexcept
+    {
+        while (OutputBlock<Stored>* block = cycle_->Take(kMeasureOutput)) {
+            if (!MeasureBlock(block)) return;
         }
         cycle_->CloseAfter(kMeasureOutput);
     }
 
-    void WriteAll() noexcept
+    // Writes `block`, converting it first unless the measurer did, and
+    // gives it back to the effect. False once writing failed, which
+    // cancels the cycle.
+    bool WriteBlock(OutputBlock<Stored>* block) noexcept
     {
         try {
-            while (OutputBlock<Stored>* block = cycle_->Take(kWrite)) {
-                const std::size_t frames = block->frames;
-                if (block->stored) {
-                    writer_.Write(block->stored, frames);
-                    cycle_->Pass(kWrite, block);
-                } else {
-                    ConvertBlock(*block, stored_, [](std::size_t, std::size_t) {});
-                    cycle_->Pass(kWrite, block);
-                    writer_.Write(stored_, frames);
-                }
+            const std::size_t frames = block->frames;
+            if (block->stored) {
+                writer_.Write(block->stored, frames);
+                cycle_->Pass(kWrite, block);
+            } else {
+                ConvertBlock(*block, stored_, [](std::size_t, std::size_t) {});
+                cycle_->Pass(kWrite, block);
+                writer_.Write(stored_, frames);
             }
+            return true;
         } catch (...) {
             failure_ = std::current_exception();
             cycle_->Cancel();
+            return false;
+        }
+    }
+
+    void WriteAll() noexcept
+    {
+        while (OutputBlock<Stored>* block = cycle_->Take(kWrite)) {
+            if (!WriteBlock(block)) return;
         }
     }
 
     SoundWriter& writer_;
     const std::size_t channels_;
-    const SampleTap& tap_;  // called on the measuring thread
+    const SampleTap& tap_;  // called on the measuring thread, or without threads on the caller's
+    const bool tapped_;
+    const bool onThreads_;
     std::optional<Dither> dither_;
     using SinkCycle = BlockCycle<OutputBlock<Stored>, kSinkStages>;
+    const std::size_t blocks_;
     BlockArena arena_;
     Stored* stored_;  // the writing thread's, when it converts
     std::uint64_t nonFinite_ = 0;       // the converting thread's until it is joined
@@ -440,8 +523,8 @@ private:
     std::unique_ptr<SinkCycle> cycle_;
     OutputBlock<Stored>* current_ = nullptr;  // being filled, not yet handed on
     // Last: started once everything they use exists.
-    std::unique_ptr<Worker> measurer_;
-    Worker worker_;
+    std::unique_ptr<StageThread> measurer_;
+    std::unique_ptr<StageThread> worker_;
 };
 
 // Closes the stream on every way out, before the source it points at goes.
@@ -463,8 +546,10 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
     const bool stereo = streamChannels == 2;
     std::vector<double> left(kHostBlockFrames);
     std::vector<double> right(stereo ? kHostBlockFrames : 0);
-    FileSink<Out> sink(writer, streamChannels, options.dither, options.output);
-    FileSource<In> source(reader, options.input);
+    const bool onThreads = options.stagesOnThreads && ThreadsPay(reader.Frames());
+    // The output is as long as the input.
+    FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames(), onThreads);
+    FileSource<In> source(reader, options.input, onThreads);
     effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);
 

@@ -27,12 +27,19 @@ struct StreamResult {
 using SampleTap = std::function<void(const double* left, const double* right, std::size_t frames)>;
 
 struct StreamOptions {
-    // Each called on a thread of its own, which waits for it.
+    // Each called on a thread of its own, which waits for it, or with
+    // stagesOnThreads false on the caller's.
     SampleTap input;   // what the plug-in is fed
     SampleTap output;  // what it returns, before conversion to the file's samples
     // Triangular dither of one step either side before rounding to an
     // integer file's steps. The noise is the same on every run.
     bool dither = false;
+    // Reading, writing and each tap on a thread of their own, beside the
+    // effect's (the caller's). Where every core already has a stream (a
+    // batch of many jobs), more threads only take turns: false runs them
+    // all on the caller's thread, one block at a time, to the same bytes.
+    // A stream of a few blocks runs so whatever this says.
+    bool stagesOnThreads = true;
 };
 
 // Runs `reader` through `effect` into `writer` as a stream of

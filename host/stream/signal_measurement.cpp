@@ -40,7 +40,7 @@ void SignalMeasurement::Add(const double* left, const double* right, std::size_t
     if (!worker_) {
         // Even the cheap figures cost about what the effect does per
         // sample: measured in line they would slow the stream they watch.
-        worker_ = std::make_unique<analysis::BlockWorker>(
+        worker_ = std::make_unique<BlockWorker>(
             kMeasureBufferFrames, kMeasureBuffers,
             [this](const double* first, const double* second, std::size_t count) { Measure(first, second, count); });
     }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "host/analysis/block_worker.h"
+#include "host/pipeline/block_worker.h"
 #include "host/analysis/stereo_meter.h"
 #include "host/analysis/stereo_picture.h"
 #include "host/stream/processing_loop.h"
@@ -41,7 +41,7 @@ private:
     analysis::StereoMeter meter_;
     // Made by the first Add(): a stream's taps measure on threads the
     // stream already has. Last: its thread uses the rest.
-    std::unique_ptr<analysis::BlockWorker> worker_;
+    std::unique_ptr<BlockWorker> worker_;
 };
 
 // Reads all of `reader` (mono or stereo) into a measurement. Calls

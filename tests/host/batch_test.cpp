@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/host/host_process.h"
@@ -63,6 +64,42 @@ TEST(Batch, ProcessesEveryFileReportsEachFailureAndExitsNonZero)
         RunHost({"process", "-q", "-o", dir.File("out3"), dir.File("a.wav"), dir.File("missing.wav")});
     EXPECT_EQ(oneBad.exitCode, 1);
     EXPECT_EQ(oneBad.err, "sorvanta: " + dir.File("missing.wav") + ": No such file or directory\n");
+}
+
+// With more jobs than the cores can give each stream's threads, every
+// stream runs on its job's thread alone: it must write the same bytes as a
+// single run (dither included) and measure the same figures.
+TEST(Batch, ManyJobsAtOnceWriteWhatSingleRunsWrite)
+{
+    constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    ScratchDirectory dir;
+    const unsigned files = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::string> batch = {"process", "--encoding", "pcm16", "--dither", "--stereo", "-j",
+                                      std::to_string(files), "-o", dir.File("out"), "--report", dir.File("r.json")};
+    for (unsigned i = 0; i < files; ++i) {
+        const std::string name = "in" + std::to_string(i) + ".wav";
+        const int channels = i == 1 ? 1 : 2;
+        // Long enough that a single run streams on threads (a short file
+        // does not), in several blocks and a short last one.
+        WriteSound(dir.File(name), Sound{kFloatWav, channels, 44100, Noise(kFloatWav, channels * 140001u, 10 + i)});
+        batch.push_back(dir.File(name));
+    }
+    const HostResult result = RunHost(batch);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto report = nlohmann::json::parse(ReadFile(dir.File("r.json")));
+    for (unsigned i = 0; i < files; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = "in" + std::to_string(i) + ".wav";
+        ASSERT_EQ(RunHost({"process", "-q", "--encoding", "pcm16", "--dither", "--stereo", dir.File(name),
+                           dir.File("single.wav"), "--report", dir.File("single.json")})
+                      .exitCode,
+                  0);
+        EXPECT_EQ(ReadFile(dir.File("out/" + name)), ReadFile(dir.File("single.wav")));
+        const auto single = nlohmann::json::parse(ReadFile(dir.File("single.json")));
+        for (const char* side : {"input", "output"}) {
+            EXPECT_EQ(report["files"][i][side]["figures"], single["files"][0][side]["figures"]) << side;
+        }
+    }
 }
 
 struct RefusedBatch {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "plugin/effect_settings.h"
+#include "host/stream/wave_format.h"
 #include "tests/support/noise.h"
 #include "tests/support/scratch_space.h"
-#include "tests/support/wave_format.h"
 #include "tests/support/whole_readings.h"
 #include "ui/settings_dialog.h"
 
@@ -105,7 +105,7 @@ ControlValues WithWhatTheWindowStoresOnOpening(ControlValues values)
 template <typename Writer>
 std::size_t UnexplainedWhileWriting(EffectSettings* settings, const ControlValues& values, Writer&& writer)
 {
-    const WAVEFORMATEX format = WaveFormat(kRate);
+    const WAVEFORMATEX format = host::WaveFormatFor(2, kRate);
     EXPECT_EQ(OpenStream(settings, &format), 1);
     Recording input{Noise(300000, 31), Noise(300000, 32)};
     SetStreamCallBack(&Recording::Callback, &input, settings);

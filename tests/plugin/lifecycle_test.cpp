@@ -72,8 +72,8 @@ void LiveOneLife(const Stores& stores, const std::vector<double>& left, const st
 
     ScriptedSource source(left, right);
     plugin.SetStreamCallBack(&ScriptedSource::Callback, &source, settings);
-    const WAVEFORMATEX stereo = WaveFormat(44100);
-    const WAVEFORMATEX mono = WaveFormat(48000, 1);
+    const WAVEFORMATEX stereo = host::WaveFormatFor(2, 44100);
+    const WAVEFORMATEX mono = host::WaveFormatFor(1, 48000);
     ASSERT_EQ(plugin.OpenStream(settings, &stereo), 1);
     HostBlock block(9000);
     EXPECT_EQ(plugin.ProcessStream(&block.block, settings), 9000u);

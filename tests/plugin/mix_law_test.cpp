@@ -9,10 +9,10 @@
 
 #include "dsp/mix_testing.h"
 #include "plugin/effect_settings.h"
+#include "host/stream/wave_format.h"
 #include "tests/plugin/scripted_source.h"
 #include "tests/support/noise.h"
 #include "tests/support/reference_widener.h"
-#include "tests/support/wave_format.h"
 
 namespace sorvanta::testing {
 namespace {
@@ -28,7 +28,7 @@ protected:
         settings_.reset(raw);
         Set(controls);
         settings_->FacFading = facFading;
-        const WAVEFORMATEX format = WaveFormat(kRate);
+        const WAVEFORMATEX format = host::WaveFormatFor(2, kRate);
         ASSERT_EQ(OpenStream(settings_.get(), &format), 1);
         SetStreamCallBack(&ScriptedSource::Callback, &source_, settings_.get());
     }

@@ -50,7 +50,7 @@ Effect::~Effect()
 
 int Effect::Open(std::uint32_t rate, std::uint16_t channels)
 {
-    const WAVEFORMATEX format = WaveFormat(rate, channels);
+    const WAVEFORMATEX format = host::WaveFormatFor(channels, rate);
     return Plugin().OpenStream(settings_, &format);
 }
 

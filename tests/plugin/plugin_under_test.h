@@ -11,8 +11,8 @@
 
 #include "include/sorvanta.h"
 #include "platform/dynamic_library.h"
+#include "host/stream/wave_format.h"
 #include "platform/plugin_exports.h"
-#include "tests/support/wave_format.h"
 
 namespace sorvanta::testing {
 

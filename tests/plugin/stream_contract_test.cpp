@@ -252,7 +252,7 @@ TEST(Records, CopyCarriesTheParametersButNoStream)
     ASSERT_NE(copy, nullptr);
 
     // No callback came along: even with a stream open it pulls nothing.
-    const WAVEFORMATEX format = WaveFormat(kRate, 2);
+    const WAVEFORMATEX format = host::WaveFormatFor(2, kRate);
     ASSERT_EQ(Plugin().OpenStream(copy, &format), 1);
     HostBlock untouched(10);
     EXPECT_EQ(Plugin().ProcessStream(&untouched.block, copy), 0u);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "plugin/effect_settings.h"
+#include "host/stream/wave_format.h"
 #include "tests/plugin/scripted_source.h"
-#include "tests/support/wave_format.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(StreamResources, ProcessingAllocatesNothing)
 {
     EffectSettings* settings = nullptr;
     ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
-    const WAVEFORMATEX format = WaveFormat(44100);
+    const WAVEFORMATEX format = host::WaveFormatFor(2, 44100);
     ASSERT_EQ(OpenStream(settings, &format), 1);
     ScriptedSource source(std::vector<double>(30000, 0.25), std::vector<double>(30000, -0.125));
     SetStreamCallBack(&ScriptedSource::Callback, &source, settings);
@@ -73,7 +73,7 @@ TEST(StreamResources, FreeWithAnOpenStreamReleasesEverything)
     const long before = gLive.load();
     EffectSettings* settings = nullptr;
     ASSERT_EQ(Initialize(nullptr, nullptr, nullptr, &settings), 1);
-    const WAVEFORMATEX format = WaveFormat(48000);
+    const WAVEFORMATEX format = host::WaveFormatFor(2, 48000);
     ASSERT_EQ(OpenStream(settings, &format), 1);
     EXPECT_GT(gLive.load(), before);
     Free(settings);
@@ -91,7 +91,7 @@ TEST(StreamResources, ADelayTooLongToAllocateLeavesTheStreamClosedAndTheRecordUs
     // 48000 Hz × 2147483647 ms is about four billion slots: 32 GB, more than
     // a 32-bit process can hold, and a wrapped size would look small.
     settings->Delay = 2147483647;
-    const WAVEFORMATEX format = WaveFormat(48000);
+    const WAVEFORMATEX format = host::WaveFormatFor(2, 48000);
     EXPECT_EQ(OpenStream(settings, &format), 0);
     EXPECT_FALSE(settings->workBlock);
     HostBlock host(10);

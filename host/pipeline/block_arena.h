@@ -1,9 +1,12 @@
 // The memory of a stream's buffers (the blocks in flight, a file's
-// buffer), taken from the system in one piece. Fresh memory costs a page
-// fault on first touch: some two thousand of them for a stream's buffers
-// in small pages, which took a few milliseconds of every run and most of a
-// short one's. In one piece, on systems that give huge pages when asked,
-// it takes a handful.
+// buffer), taken from the system in one piece and sized by the caller to
+// what the stream will use. Fresh memory costs a page fault on first
+// touch, one for every 4 KiB in small pages: a few milliseconds for the
+// blocks of a long stream. The whole huge pages inside the arena are
+// advised for huge pages, which systems that give them when asked fault
+// in 2 MiB at a time; the kernel zeroes a huge page whole, so a buffer
+// only partly used (a short file's) stays below that size and in small
+// pages, touched only where it is used.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +34,7 @@ public:
     }
 
     static constexpr std::size_t kAlignment = 64;
-    // The arena's unit: its size is rounded up to whole huge pages.
+    // The size from which a piece of the arena is advised for huge pages.
     static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 
 private:

@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/analysis/block_worker.h"
+#include "host/pipeline/block_worker.h"
 
 namespace sorvanta::test {
 namespace {
 
-using host::analysis::BlockWorker;
+using host::BlockWorker;
 
 TEST(BlockWorker, ConcurrentMeasurementSeesEveryFrameOnceInOrder)
 {
@@ -35,8 +35,11 @@ TEST(BlockWorker, ConcurrentMeasurementSeesEveryFrameOnceInOrder)
             EXPECT_EQ(seenFirst, first);
         }
         EXPECT_EQ(seenSecond, stereo ? second : std::vector<double>{});
-        if (stereo) EXPECT_EQ(withoutSecond, 0u);
-        if (!stereo) EXPECT_GT(withoutSecond, 0u);
+        if (stereo) {
+            EXPECT_EQ(withoutSecond, 0u);
+        } else {
+            EXPECT_GT(withoutSecond, 0u);
+        }
     }
 }
 

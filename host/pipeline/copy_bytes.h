@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace sorvanta::host::analysis {
+namespace sorvanta::host {
 
 inline void CopyBytes(void* destination, const void* source, std::size_t size)
 {
@@ -62,4 +62,4 @@ inline void FinishCopyPastCache()
 #endif
 }
 
-} // namespace sorvanta::host::analysis
+} // namespace sorvanta::host

@@ -62,6 +62,16 @@ public:
         arrived_[next].notify_all();
     }
 
+    // Waits until every item waits for `stage`, that is, until all that
+    // was handed on from it has come round again. False once cancelled.
+    bool WaitForAll(std::size_t stage)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const Ring& ring = waiting_[stage];
+        arrived_[stage].wait(lock, [&] { return cancelled_ || ring.Count() == pool_.size(); });
+        return !cancelled_;
+    }
+
     // A stage gives up: every wait ends with null.
     void Cancel()
     {
@@ -79,6 +89,7 @@ private:
         Ring() = default;
         explicit Ring(std::size_t capacity) : items_(capacity) {}
         bool Empty() const { return count_ == 0; }
+        std::size_t Count() const { return count_; }
         void Push(Item* item)
         {
             items_[(first_ + count_) % items_.size()] = item;

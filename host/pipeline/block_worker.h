@@ -1,19 +1,19 @@
 // A measurement on a thread of its own. The thread that streams a signal
 // hands the worker copies of it in blocks through a small fixed pool of
-// buffers: the stream pays only for the copy, memory stays flat, and a
-// slow measurement holds the stream back rather than piling up samples.
+// buffers going round a two-stage BlockCycle: the stream pays only for
+// the copy, memory stays flat, and a slow measurement holds the stream
+// back rather than piling up samples.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-namespace sorvanta::host::analysis {
+#include "host/pipeline/block_cycle.h"
+#include "host/pipeline/stage_thread.h"
+
+namespace sorvanta::host {
 
 class BlockWorker {
 public:
@@ -42,20 +42,18 @@ private:
         std::size_t frames = 0;
         bool hasSecond = false;
     };
+    enum Stage : std::size_t { kFill, kMeasure };
 
-    void Work() noexcept;
+    void MeasureAll() noexcept;
 
     const std::size_t bufferFrames_;
     Measure measure_;
-    std::vector<Buffer> buffers_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::deque<std::size_t> free_;
-    std::deque<std::size_t> filled_;
-    std::size_t busy_ = 0;  // buffers being measured
-    bool stopping_ = false;
-    std::exception_ptr failure_;  // the first error; later blocks are dropped
-    std::thread thread_;
+    // Mutable: Drain() waits on it, which changes nothing a reader sees.
+    mutable BlockCycle<Buffer, 2> cycle_;
+    // The first error, set by the worker before it hands the buffer back;
+    // later blocks are dropped.
+    std::exception_ptr failure_;
+    StageThread thread_;  // last: it uses the rest
 };
 
-} // namespace sorvanta::host::analysis
+} // namespace sorvanta::host

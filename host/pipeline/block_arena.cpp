@@ -1,0 +1,27 @@
+#include "host/pipeline/block_arena.h"
+
+#include <sys/mman.h>
+
+namespace sorvanta::host {
+namespace {
+
+constexpr std::size_t kPageBytes = 4096;
+
+std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+} // namespace
+
+BlockArena::BlockArena(std::size_t bytes) : size_(RoundUp(bytes, kPageBytes))
+{
+    // Aligned to a huge page so that the whole ones inside can be huge;
+    // aligned_alloc wants a size that is a multiple of the alignment.
+    memory_.reset(static_cast<char*>(std::aligned_alloc(kHugePageBytes, RoundUp(size_, kHugePageBytes))));
+    if (!memory_) throw std::bad_alloc();
+    // Only advice: without huge pages the memory is as good. The tail
+    // stays in small pages, which cost only where they are touched.
+    if (const std::size_t huge = size_ / kHugePageBytes * kHugePageBytes; huge > 0) {
+        ::madvise(memory_.get(), huge, MADV_HUGEPAGE);
+    }
+}
+
+} // namespace sorvanta::host

@@ -1,0 +1,72 @@
+#include "host/pipeline/block_worker.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "host/pipeline/copy_bytes.h"
+
+namespace sorvanta::host {
+
+BlockWorker::BlockWorker(std::size_t bufferFrames, std::size_t buffers, Measure measure)
+    : bufferFrames_(bufferFrames),
+      measure_(std::move(measure)),
+      cycle_(buffers,
+             [bufferFrames] {
+                 auto buffer = std::make_unique<Buffer>();
+                 buffer->first.resize(bufferFrames);
+                 return buffer;
+             }),
+      thread_([this] { cycle_.Cancel(); }, [this] { MeasureAll(); })
+{
+}
+
+BlockWorker::~BlockWorker()
+{
+    cycle_.CloseAfter(kFill);
+    thread_.Join();
+}
+
+void BlockWorker::Add(const double* first, const double* second, std::size_t frames)
+{
+    for (std::size_t done = 0; done < frames;) {
+        Buffer* buffer = cycle_.Take(kFill);
+        // Only this object cancels or closes the cycle, and not meanwhile.
+        if (buffer == nullptr) throw std::logic_error("the measuring thread stopped");
+        const std::size_t count = std::min(frames - done, bufferFrames_);
+        CopyPastCache(buffer->first.data(), first + done, count);
+        buffer->hasSecond = second != nullptr;
+        if (second != nullptr) {
+            // Sized on first use: a mono signal never needs it.
+            buffer->second.resize(bufferFrames_);
+            CopyPastCache(buffer->second.data(), second + done, count);
+        }
+        buffer->frames = count;
+        FinishCopyPastCache();
+        cycle_.Pass(kFill, buffer);
+        done += count;
+    }
+}
+
+void BlockWorker::Drain() const
+{
+    cycle_.WaitForAll(kFill);
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+void BlockWorker::MeasureAll() noexcept
+{
+    while (Buffer* buffer = cycle_.Take(kMeasure)) {
+        if (!failure_) {
+            try {
+                measure_(buffer->first.data(), buffer->hasSecond ? buffer->second.data() : nullptr, buffer->frames);
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        }
+        cycle_.Pass(kMeasure, buffer);
+    }
+}
+
+} // namespace sorvanta::host
