@@ -1,5 +1,5 @@
-#include "mix.h"
-#include "mix_testing.h"
+#include "dsp/mix.h"
+#include "dsp/mix_testing.h"
 
 #include <algorithm>
 #include <cstddef>
