@@ -1,4 +1,4 @@
-#include "delay_line.h"
+#include "dsp/delay_line.h"
 
 #include <algorithm>
 #include <cstddef>

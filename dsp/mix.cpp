@@ -1,5 +1,7 @@
-#include "mix.h"
-#include "mix_testing.h"
+#include "dsp/mix.h"
+#include "dsp/mix_testing.h"
+
+#include "dsp/cpu_features.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -380,12 +382,6 @@ __attribute__((target("avx"))) std::ptrdiff_t MixQuads(double* left, double* rig
                                                        const ControlSource c, const Reading& prepared) noexcept
 {
     return MixGroups<Four, kDelayRight, kReadEach>(left, right, slots, available, line, c, prepared);
-}
-
-bool ProcessorHasAvx() noexcept
-{
-    static const bool has = __builtin_cpu_supports("avx");
-    return has;
 }
 #endif
 

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "delay_line.h"
+#include "dsp/delay_line.h"
 
 namespace sorvanta {
 

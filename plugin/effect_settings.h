@@ -7,9 +7,9 @@
 
 #include "dsp/delay_line.h"
 #include "dsp/mix.h"
-#include "dsp/stream_processor.h"
 #include "include/sorvanta.h"
 #include "plugin/parameters.h"
+#include "plugin/stream_pull.h"
 
 namespace sorvanta {
 

@@ -2,10 +2,10 @@
 // stream on a record.
 #include <cstdint>
 
-#include "dsp/stream_processor.h"
 #include "effect_settings.h"
 #include "include/sorvanta.h"
 #include "module/export_guard.h"
+#include "plugin/stream_pull.h"
 #include "stream_format.h"
 
 using sorvanta::GuardedExport;

@@ -1,5 +1,7 @@
 #include "host/analysis/lane_sums.h"
 
+#include "dsp/cpu_features.h"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #define SORVANTA_LANE_SUMS_VECTORS 1
@@ -123,10 +125,7 @@ bool LaneSums::Has(Path path)
     case Path::Scalar: return true;
 #if defined(SORVANTA_LANE_SUMS_VECTORS)
     case Path::Sse2: return true;
-    case Path::Avx: {
-        static const bool has = __builtin_cpu_supports("avx");
-        return has;
-    }
+    case Path::Avx: return ProcessorHasAvx();
 #else
     case Path::Sse2:
     case Path::Avx: return false;

@@ -1,5 +1,7 @@
 #include "host/stream/sample_conversion.h"
 
+#include "dsp/cpu_features.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -160,19 +162,14 @@ __attribute__((target("avx"))) std::size_t InterleaveQuads(std::size_t frames, c
     return i;
 }
 
-bool HasAvx()
-{
-    static const bool has = __builtin_cpu_supports("avx");
-    return has;
-}
 #endif
 
 // The first path the build and the processor have, from `wanted` down.
 ConversionPath Available(ConversionPath wanted)
 {
 #if defined(SORVANTA_HAS_AVX_PATH)
-    if (wanted == ConversionPath::Best) wanted = HasAvx() ? ConversionPath::Avx : ConversionPath::Sse2;
-    if (wanted == ConversionPath::Avx && !HasAvx()) wanted = ConversionPath::Sse2;
+    if (wanted == ConversionPath::Best) wanted = ProcessorHasAvx() ? ConversionPath::Avx : ConversionPath::Sse2;
+    if (wanted == ConversionPath::Avx && !ProcessorHasAvx()) wanted = ConversionPath::Sse2;
 #else
     if (wanted == ConversionPath::Best || wanted == ConversionPath::Avx) wanted = ConversionPath::Sse2;
 #endif

@@ -1,4 +1,5 @@
-// Pulling a block of input through the host's callback and mixing it.
+// Pulling a block of input through the host's callback and mixing it: the
+// plug-in's side of the pull contract, over the portable mix.
 //
 // The callback is never asked for more than kMaxPullSamples at once: a longer
 // request is cut into consecutive pieces, each described by a SampleBlock of
@@ -8,9 +9,9 @@
 
 #include <cstdint>
 
-#include "delay_line.h"
+#include "dsp/delay_line.h"
+#include "dsp/mix.h"
 #include "include/sorvanta.h"
-#include "mix.h"
 
 namespace sorvanta {
 

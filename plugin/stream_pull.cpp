@@ -1,4 +1,4 @@
-#include "stream_processor.h"
+#include "plugin/stream_pull.h"
 
 #include <algorithm>
 
