@@ -84,23 +84,13 @@ private:
     std::string path_;
 };
 
-// An INI file's text as the host checked it, without its byte-order mark.
-struct IniFileText {
-    std::string text;
-    bool marked = false;  // began with the UTF-8 mark
-};
-
 // Throws HostError for text the profile functions would read otherwise
 // than the host. An absent file reads as empty when `absentIsEmpty`.
-IniFileText ReadIniFile(const std::string& path, bool absentIsEmpty = false)
+std::string ReadIniFile(const std::string& path, bool absentIsEmpty = false)
 {
-    IniFileText file{absentIsEmpty ? ReadTextFileIfPresent(path) : ReadTextFile(path), false};
-    CheckIniText(file.text, path);
-    if (file.text.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0) {
-        file.text.erase(0, kUtf8Mark.size());
-        file.marked = true;
-    }
-    return file;
+    std::string text = absentIsEmpty ? ReadTextFileIfPresent(path) : ReadTextFile(path);
+    CheckIniText(text, path);
+    return text;
 }
 
 // "[name]" inside a message.
@@ -206,20 +196,12 @@ std::pair<std::unique_ptr<Effect>, std::string> EffectFor(const Plugin& plugin, 
 
     const std::string& path = *options.presetFile;
     if (PresetFormatOf(path) == PresetFormat::Ini) {
-        const IniFileText file = ReadIniFile(path);
-        const std::vector<IniSection> sections = ParseIni(file.text);
+        const std::vector<IniSection> sections = ParseIni(ReadIniFile(path));
         const std::string section = ChosenSection(sections, path, options.section);
         const ReadPreset preset = ReadIniPreset(sections, path, section);
         merged = Merged(preset, options, note);
-        if (!optionsGiven && !file.marked) {
+        if (!optionsGiven) {
             effect = Effect::FromIni(plugin, path, section);
-        } else if (!optionsGiven) {
-            // The plug-in's profile functions would take the mark for part
-            // of the first line; they read the text without it.
-            const ScratchDirectory scratch;
-            const std::string copy = scratch.File("preset.ini");
-            WriteTextFile(copy, file.text);
-            effect = Effect::FromIni(plugin, copy, section);
         } else {
             const OwnedXmlNode tree = NewPresetTree();
             SetValues(*tree, preset.values);
@@ -284,20 +266,19 @@ void SavePresetFile(const Effect& effect, const std::string& path, const std::st
         WriteTextFile(path, FormatXmlTree(*tree));
         return;
     }
-    // The plug-in writes into a copy, which then replaces the file whole,
-    // with the mark it had.
+    // The plug-in writes into a copy, which then replaces the file whole;
+    // a byte-order mark stays, as the profile functions keep it.
     const SaveLock lock(path);
-    const IniFileText existing = ReadIniFile(path, true);
     const ScratchDirectory scratch;
     const std::string copy = scratch.File("preset.ini");
-    WriteTextFile(copy, existing.text);
+    WriteTextFile(copy, ReadIniFile(path, true));
     effect.SaveToIni(copy, section);
     // The plug-in reports no failed write of a single entry.
     const std::string saved = ReadTextFile(copy);
     if (FindSection(ParseIni(saved), section) == nullptr) {
         throw HostError(path, "the plug-in wrote no section " + SectionText(section));
     }
-    WriteTextFile(path, (existing.marked ? std::string(kUtf8Mark) : std::string()) + saved);
+    WriteTextFile(path, saved);
 }
 
 } // namespace sorvanta::host

@@ -203,6 +203,7 @@ TEST(IniText, FindsWhatTheProfileFunctionsFind)
              "[A]\n;DryOut=1\n", "[A]\n; DryOut=1\nDryOut=2\n", "[A]\n;[B]\nDryOut=1\n[B]\nDryOut=3\n",
              "\v[ A \x1a]\f\n\tDryOut\t=\v1\x1a\n", "[]\nDryOut=1\n", "[A]\nDryOut=\n", "[A]\n=1\nDryOut==1\n",
              "[A]\nDryOut=1\n[B]\nExVol=5\n[A]\nExVol=6\n", "[\x01A\x7f]\nDryOut=1\n", "[A]\nDry Out=1\nDryOut=2",
+             "\xEF\xBB\xBF[A]\nDryOut=1\n", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\nDryOut=1\n", "[B]\n\xEF\xBB\xBF[A]\nDryOut=1\n",
          }) {
         std::vector<std::string> names = {"A", "B", "a", "", "A]x", "\x01A\x7f", "Z"};
         const auto sections = ParseIni(text);
@@ -222,7 +223,7 @@ TEST(IniText, FindsWhatTheProfileFunctionsFind)
 
 TEST(IniText, OnlyEightBitTextWithoutNulBytesIsAnIniPreset)
 {
-    for (const std::string& text : {std::string("[A]\nDryOut=1\n"), std::string(kUtf8Mark) + "[A]\n", std::string(),
+    for (const std::string& text : {std::string("[A]\nDryOut=1\n"), std::string("\xEF\xBB\xBF[A]\n"), std::string(),
                                     std::string("[\x01\x7F\xC3\xA9]\n")}) {
         EXPECT_NO_THROW(CheckIniText(text, "p.ini")) << text;
     }
