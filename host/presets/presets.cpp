@@ -13,7 +13,7 @@
 #include "host/host_error.h"
 #include "host/presets/delay_line_memory.h"
 #include "host/presets/ini_text.h"
-#include "host/presets/message_text.h"
+#include "host/message_text.h"
 #include "host/presets/save_lock.h"
 #include "host/files/temporary_file.h"
 #include "host/files/temporary_name.h"
@@ -49,8 +49,8 @@ void SetValues(XmlNode& preset, const ParameterValues& values)
     }
 }
 
-// A preset as the host read it: where it is, for messages, and the value
-// of each entry it has.
+// A preset as the host read it: where it is, as messages show it, and the
+// value of each entry it has.
 struct ReadPreset {
     std::string origin;
     ParameterValues values;
@@ -126,7 +126,7 @@ ReadPreset ReadIniPreset(const std::vector<IniSection>& sections, const std::str
                          const std::string& sectionName)
 {
     const IniSection& section = *FindSection(sections, sectionName);
-    ReadPreset preset{path + " " + SectionText(section.name), {}};
+    ReadPreset preset{ShownName(path) + " " + SectionText(section.name), {}};
     for (std::size_t i = 0; i < kParameterCount; ++i) {
         if (const auto text = FindEntry(section, kParameters[i].key)) {
             preset.values[i] = ParseStoredValue(*text, kParameters[i], preset.origin);
@@ -137,7 +137,7 @@ ReadPreset ReadIniPreset(const std::vector<IniSection>& sections, const std::str
 
 ReadPreset ReadTreePreset(const XmlNode& tree, const std::string& path)
 {
-    ReadPreset preset{path, {}};
+    ReadPreset preset{ShownName(path), {}};
     for (std::size_t i = 0; i < kParameterCount; ++i) {
         const XmlNode* entry = FindChild(tree, kParameters[i].key);
         ScopedXmlString text;

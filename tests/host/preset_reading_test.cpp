@@ -9,7 +9,7 @@
 #include "host/host_error.h"
 #include "host/presets/delay_line_memory.h"
 #include "host/presets/ini_text.h"
-#include "host/presets/message_text.h"
+#include "host/message_text.h"
 #include "host/presets/preset_parameters.h"
 #include "host/presets/xml_tree_file.h"
 #include "nodes/node_tree.h"
@@ -261,6 +261,24 @@ TEST(MessageText, LongTextsAreCutAndControlCharactersSpelledOut)
         EXPECT_EQ(QuotedText(text), quoted);
     }
     EXPECT_EQ(EscapedText(forty + "yz\n"), forty + "...");
+}
+
+// File names are shown whole; only one that could break the line changes.
+TEST(MessageText, FileNamesReadAsTypedUnlessTheyHoldControlCharacters)
+{
+    const std::string longName = "/some/directory/" + std::string(300, 'n') + ".wav";
+    for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"in.wav", "in.wav"},
+             {"dir/it's a file \\n \xC3\xA9.wav", "dir/it's a file \\n \xC3\xA9.wav"},
+             {longName, longName},
+             {"in\n\x1B[2J.wav", "'in\\n\\x1B[2J.wav'"},
+             {longName + "\r", "'" + longName + "\\r'"},
+         }) {
+        EXPECT_EQ(ShownName(name), shown);
+    }
+    EXPECT_EQ(HostError("a\nb.wav", "No such file or directory").what(),
+              std::string("'a\\nb.wav': No such file or directory"));
+    EXPECT_EQ(QuotedName("in.wav"), "'in.wav'");
 }
 
 TEST(PresetValues, StoredTextsMustBeWholeNumbersOfThirtyTwoBits)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,20 @@ TEST(Process, ReportsOnStderrUnlessQuiet)
                              0),
               0u)
         << mono.err;
+
+    // Names that could break these lines are quoted, control characters
+    // spelled out.
+    ASSERT_EQ(std::rename(dir.File("mono.wav").c_str(), dir.File("mo\nno.wav").c_str()), 0);
+    const HostResult oddNames = RunHost({"process", dir.File("mo\nno.wav"), dir.File("b\x1B[2J.wav")});
+    EXPECT_EQ(oddNames.exitCode, 0) << oddNames.err;
+    EXPECT_EQ(oddNames.err.rfind("sorvanta: '" + dir.File("mo\\nno.wav") +
+                                     "': mono input passes through unchanged; add --stereo to widen it\n"
+                                     "sorvanta: wrote '" + dir.File("b\\x1B[2J.wav") +
+                                     "' (1 ch, 48000 Hz, WAV 16-bit PCM, 1200 frames)\n",
+                                 0),
+              0u)
+        << oddNames.err;
+    ASSERT_EQ(std::rename(dir.File("mo\nno.wav").c_str(), dir.File("mono.wav").c_str()), 0);
 
     const HostResult quiet = RunHost({"process", "-q", dir.File("mono.wav"), dir.File("c.wav")});
     EXPECT_EQ(quiet.exitCode, 0);
