@@ -1,23 +1,29 @@
 #include "host/presets/presets.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 #include "host/host_error.h"
 #include "host/presets/delay_line_memory.h"
 #include "host/presets/ini_text.h"
 #include "host/message_text.h"
 #include "host/presets/save_lock.h"
+#include "host/files/file_size_limit.h"
 #include "host/files/temporary_file.h"
 #include "host/files/temporary_name.h"
 #include "host/files/text_file.h"
+#include "host/files/unique_fd.h"
 #include "host/presets/xml_tree_file.h"
 #include "nodes/node_tree.h"
 #include "nodes/scoped_xml_string.h"
@@ -78,7 +84,26 @@ public:
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    std::string File(const char* name) const { return path_ + "/" + name; }
+    // Writes `text` into a new file `name` in the directory and returns
+    // its path. Throws HostError naming $TMPDIR, where the room ran out,
+    // and `of`, the file it copies.
+    std::string Put(const char* name, const std::string& text, const std::string& of) const
+    {
+        const std::string file = path_ + "/" + name;
+        UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        std::size_t written = 0;
+        while (fd.Valid() && written < text.size()) {
+            const ssize_t put = ::write(fd.Get(), text.data() + written, text.size() - written);
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) break;
+            written += static_cast<std::size_t>(put);
+        }
+        if (!fd.Valid() || written < text.size() || fd.Close() != 0) {
+            throw HostError(TemporaryDirectoryLabel(),
+                            "cannot hold the copy of " + ShownName(of) + ": " + WriteFailureReason(errno));
+        }
+        return file;
+    }
 
 private:
     std::string path_;
@@ -95,6 +120,43 @@ std::string ReadIniFile(const std::string& path, bool absentIsEmpty = false)
 
 // "[name]" inside a message.
 std::string SectionText(const std::string& name) { return "[" + EscapedText(name) + "]"; }
+
+// Every entry of every section but the first one named `skipped`, in
+// file order, as (section, key, value).
+std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> EntriesBeside(
+    const std::vector<IniSection>& sections, const std::string& skipped)
+{
+    const IniSection* left = FindSection(sections, skipped);
+    std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> entries;
+    for (const IniSection& section : sections) {
+        if (&section == left) continue;
+        entries.emplace_back(section.name, std::string(), std::nullopt);
+        for (const IniEntry& entry : section.entries) entries.emplace_back(section.name, entry.key, entry.value);
+    }
+    return entries;
+}
+
+// Throws HostError unless `saved`, the copy after the plug-in's save into
+// `before`, holds `section` with every value the effect saves and every
+// other section as it was. The plug-in reports no failed write of a single
+// entry, and a write cut short (by a file-size limit, on a full disk)
+// leaves a copy that reads well up to where it stops.
+void RequireCompleteSave(const Effect& effect, const std::string& before, const std::string& saved,
+                         const std::string& path, const std::string& section)
+{
+    const std::vector<IniSection> sections = ParseIni(saved);
+    const IniSection* written = FindSection(sections, section);
+    bool complete = written != nullptr && EntriesBeside(sections, section) == EntriesBeside(ParseIni(before), section);
+    const auto values = SavedValues(effect);
+    for (std::size_t i = 0; complete && i < kParameterCount; ++i) {
+        complete = FindEntry(*written, kParameters[i].key) == std::to_string(values[i]);
+    }
+    if (complete) return;
+    if (ReachesFileSizeLimit(saved.size())) throw HostError(path, "cannot save: " + WriteFailureReason(EFBIG));
+    if (written == nullptr) throw HostError(path, "the plug-in wrote no section " + SectionText(section));
+    throw HostError(TemporaryDirectoryLabel(),
+                    "the plug-in could not write all of its copy of " + ShownName(path) + " there (is it full?)");
+}
 
 // "A, B and C", or the first few and how many more.
 std::string SectionList(const std::vector<IniSection>& sections)
@@ -260,6 +322,10 @@ std::array<std::int32_t, kParameterCount> SavedValues(const Effect& effect)
 
 void SavePresetFile(const Effect& effect, const std::string& path, const std::string& section)
 {
+    // Before anything is written, here or in the plug-in: a write past a
+    // file-size limit then fails and is reported instead of ending the
+    // process without a word.
+    ReportFileSizeLimitAsError();
     if (PresetFormatOf(path) == PresetFormat::Xml) {
         const OwnedXmlNode tree = NewPresetTree();
         effect.SaveToTree(*tree);
@@ -269,15 +335,12 @@ void SavePresetFile(const Effect& effect, const std::string& path, const std::st
     // The plug-in writes into a copy, which then replaces the file whole;
     // a byte-order mark stays, as the profile functions keep it.
     const SaveLock lock(path);
+    const std::string before = ReadIniFile(path, true);
     const ScratchDirectory scratch;
-    const std::string copy = scratch.File("preset.ini");
-    WriteTextFile(copy, ReadIniFile(path, true));
+    const std::string copy = scratch.Put("preset.ini", before, path);
     effect.SaveToIni(copy, section);
-    // The plug-in reports no failed write of a single entry.
     const std::string saved = ReadTextFile(copy);
-    if (FindSection(ParseIni(saved), section) == nullptr) {
-        throw HostError(path, "the plug-in wrote no section " + SectionText(section));
-    }
+    RequireCompleteSave(effect, before, saved, path, section);
     WriteTextFile(path, saved);
 }
 
