@@ -112,6 +112,10 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         result.notices.push_back("sorvanta: " + ShownName(reader.Path()) +
                                  ": mono input passes through unchanged; add --stereo to widen it");
     }
+    if (input.channels == 2 && options.stereo) {
+        result.notices.push_back("sorvanta: " + ShownName(reader.Path()) +
+                                 ": --stereo does nothing here: IN is already stereo");
+    }
     StreamOptions stream;
     stream.dither = options.dither && LosesBits(input, output);
     if (options.dither && !stream.dither) {
