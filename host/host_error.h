@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/message_text.h"
+
 namespace sorvanta::host {
 
 // The command line itself is wrong: the user is pointed at --help.
@@ -14,11 +16,12 @@ public:
 };
 
 // Something named on the command line cannot be used: a file, a directory
-// or the plug-in. `what()` reads "SUBJECT: PROBLEM".
+// or the plug-in. `what()` reads "SUBJECT: PROBLEM", the subject as
+// ShownName() shows it, so that no file name breaks the line.
 class HostError : public std::runtime_error {
 public:
     HostError(const std::string& subject, const std::string& problem)
-        : std::runtime_error(subject + ": " + problem)
+        : std::runtime_error(ShownName(subject) + ": " + problem)
     {
     }
 };

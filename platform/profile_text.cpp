@@ -12,6 +12,16 @@ bool IsProfileSpace(char c) noexcept
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1a';
 }
 
+// What Notepad puts before UTF-8 text. The platform skips it at the start
+// of a file and keeps it there when it writes the file again.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+std::string_view WithoutUtf8Mark(std::string_view text) noexcept
+{
+    if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) text.remove_prefix(kUtf8Mark.size());
+    return text;
+}
+
 std::string_view Trim(std::string_view text) noexcept
 {
     while (!text.empty() && IsProfileSpace(text.front())) text.remove_prefix(1);
@@ -86,7 +96,7 @@ std::optional<std::string_view> FindProfileValue(std::string_view fileText, std:
 {
     section = Trim(section);
     key = Trim(key);
-    LineCursor lines(fileText);
+    LineCursor lines(WithoutUtf8Mark(fileText));
     std::string_view line;
     bool inSection = false;
     while (lines.Next(line)) {
@@ -143,6 +153,8 @@ std::string WithProfileValue(std::string_view fileText, std::string_view section
     section = Trim(section);
     key = Trim(key);
     value = Trim(value);
+    const std::string_view mark = fileText.substr(0, fileText.size() - WithoutUtf8Mark(fileText).size());
+    fileText.remove_prefix(mark.size());
 
     // First pass: where the section starts and ends, and the key's line.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -166,7 +178,8 @@ std::string WithProfileValue(std::string_view fileText, std::string_view section
 
     const std::string entry = std::string(keptKey) + "=" + std::string(value);
     std::string result;
-    result.reserve(fileText.size() + entry.size() + section.size() + 8);
+    result.reserve(mark.size() + fileText.size() + entry.size() + section.size() + 8);
+    result.append(mark);
     const auto appendLine = [&](std::string_view text) {
         result.append(text);
         result.append("\r\n");

@@ -10,6 +10,10 @@
 //   - Section and key names match without regard to ASCII letter case, and
 //     only the first section of a name and its first key of a name count.
 //   - A value in matching double or single quotes reads without them.
+//   - A UTF-8 byte-order mark at the start of the file does not count, and
+//     a change keeps it. (The platform also turns the UTF-8 text of such a
+//     file into its 8-bit code page; here texts keep their bytes, which
+//     differs only for letters outside ASCII.)
 //
 // Pure functions over the text, so they can be checked without files.
 #pragma once

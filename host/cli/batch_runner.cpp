@@ -9,6 +9,7 @@
 
 #include "host/files/distinct_files.h"
 #include "host/host_error.h"
+#include "host/message_text.h"
 
 namespace sorvanta::host {
 namespace {
@@ -86,15 +87,16 @@ void CheckBatchTargets(const std::vector<std::string>& inputs, const std::vector
     if (!clash) return;
     const std::size_t i = clash->output;
     if (!clash->withInput) {
-        throw UsageError("'" + inputs[clash->other] + "' and '" + inputs[i] + "' would both be written to '" +
-                         outputs[i] + "'; choose another --suffix or output directory");
+        throw UsageError(QuotedName(inputs[clash->other]) + " and " + QuotedName(inputs[i]) +
+                         " would both be written to " + QuotedName(outputs[i]) +
+                         "; choose another --suffix or output directory");
     }
     if (clash->other == i) {
-        throw UsageError("'" + inputs[i] + "' would be written over itself; give the outputs a --suffix (such as "
+        throw UsageError(QuotedName(inputs[i]) + " would be written over itself; give the outputs a --suffix (such as "
                          "--suffix -wide) or another directory with -o");
     }
-    throw UsageError("'" + inputs[i] + "' would be written over the input '" + inputs[clash->other] +
-                     "'; choose another --suffix or output directory");
+    throw UsageError(QuotedName(inputs[i]) + " would be written over the input " + QuotedName(inputs[clash->other]) +
+                     "; choose another --suffix or output directory");
 }
 
 } // namespace sorvanta::host

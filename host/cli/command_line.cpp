@@ -14,6 +14,7 @@
 #include "host/cli/parameter_options.h"
 #include "host/files/output_format.h"
 #include "host/host_error.h"
+#include "host/message_text.h"
 #include "host/presets/presets.h"
 
 namespace sorvanta::host {
@@ -277,7 +278,7 @@ void RefuseOptionsOutOfContext(const CLI::App& app, const Options& options, cons
         const auto named = ContainerForPath(options.output);
         if (named && *named != *ContainerForType(*options.type)) {
             throw UsageError("-t " + *options.type + " contradicts OUT's extension " +
-                             Quoted(std::filesystem::path(options.output).extension().string()) +
+                             QuotedText(std::filesystem::path(options.output).extension().string()) +
                              "; leave one of them out");
         }
     }
@@ -335,7 +336,7 @@ void TakeOperands(const CommandRow& row, std::vector<std::string> operands, Opti
         if (operands.size() > 1) throw UsageError(WrongOperands(row));
         if (operands.size() == 1) {
             const CommandRow* topic = RowNamed(operands[0]);
-            if (topic == nullptr) throw UsageError("unknown command " + Quoted(operands[0]));
+            if (topic == nullptr) throw UsageError("unknown command " + QuotedText(operands[0]));
             options.helpCommand = topic->command;
         }
         return;
@@ -400,8 +401,8 @@ Options ParseCommandLine(const std::vector<std::string>& arguments)
     const std::vector<std::string> leftover = app.remaining();
     if (!leftover.empty()) {
         const std::string& first = leftover.front();
-        if (first.size() > 1 && first[0] == '-') throw UsageError("unknown option '" + first + "'");
-        if (row == nullptr) throw UsageError("unknown command '" + first + "'");
+        if (first.size() > 1 && first[0] == '-') throw UsageError("unknown option " + QuotedText(first));
+        if (row == nullptr) throw UsageError("unknown command " + QuotedText(first));
         throw UsageError(WrongOperands(*row));
     }
     if (row == nullptr) throw UsageError("no command given");

@@ -10,6 +10,7 @@
 #include "host/analysis/figure_table.h"
 #include "host/analysis/picture_module.h"
 #include "host/host_error.h"
+#include "host/message_text.h"
 #include "platform/dynamic_library.h"
 
 namespace sorvanta::host {
@@ -48,7 +49,7 @@ std::unique_ptr<ProgressLine> MaybeProgressLine(bool quiet, const SoundReader& r
     const auto frames = reader.Frames();
     const auto rate = static_cast<std::uint64_t>(reader.Format().sampleRate);
     if (!frames || *frames < kProgressMinimumSeconds * rate) return nullptr;
-    return std::make_unique<ProgressLine>("sorvanta: " + reader.Path() + ": ", *frames,
+    return std::make_unique<ProgressLine>("sorvanta: " + ShownName(reader.Path()) + ": ", *frames,
                                           [](const std::string& text) { std::fputs(text.c_str(), stderr); });
 }
 
@@ -72,7 +73,7 @@ std::string RenderPicture(const std::vector<std::pair<std::string, const SignalM
 
 std::string TruncationWarning(const SoundReader& reader)
 {
-    return "sorvanta: " + reader.Path() +
+    return "sorvanta: " + ShownName(reader.Path()) +
            ": warning: the input is truncated (the file ends before all the audio it announces); processed what "
            "is there";
 }

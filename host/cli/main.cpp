@@ -1,5 +1,6 @@
 // sorvanta: runs the widening effect over sound files from the command
 // line, loading the plug-in the way any host does.
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -8,6 +9,7 @@
 
 #include "host/cli/command_line.h"
 #include "host/cli/commands.h"
+#include "host/files/file_size_limit.h"
 #include "host/host_error.h"
 #include "sorvanta_identity.h"
 
@@ -32,12 +34,25 @@ int Run(const std::vector<std::string>& arguments)
     return 0;
 }
 
+// What the commands printed is the result of some of them (figures,
+// settings, help): a run whose standard output could not take it all has
+// failed, though each print went unchecked.
+int WithStandardOutputChecked(int status)
+{
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && std::ferror(stdout) == 0) return status;
+    std::fprintf(stderr, "sorvanta: standard output: write failed%s\n",
+                 flushed ? "" : (": " + sorvanta::host::WriteFailureReason(error)).c_str());
+    return kExitFailure;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
+        return WithStandardOutputChecked(Run(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const sorvanta::host::UsageError& error) {
         std::fprintf(stderr, "sorvanta: %s; try 'sorvanta --help'\n", error.what());
         return kExitUsage;

@@ -7,27 +7,10 @@
 
 #include "host/files/output_format.h"
 #include "host/host_error.h"
+#include "host/message_text.h"
 #include "host/presets/preset_parameters.h"
 
 namespace sorvanta::host {
-
-std::string Quoted(const std::string& text)
-{
-    constexpr std::size_t kShown = 40;
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string quoted = "'";
-    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
-        const auto code = static_cast<unsigned char>(text[i]);
-        if (code < 0x20 || code == 0x7F) {
-            quoted += "\\x";
-            quoted += kHex[code >> 4];
-            quoted += kHex[code & 15];
-        } else {
-            quoted += text[i];
-        }
-    }
-    return quoted + (text.size() > kShown ? "...'" : "'");
-}
 
 std::string InLowerCase(std::string text)
 {
@@ -41,7 +24,7 @@ unsigned ParseJobCount(const std::string& text)
     const auto value = ParseWholeNumber(text);
     if (!value || *value < 1 || *value > kMaxJobs) {
         throw UsageError("-j takes a whole number of jobs from 1 to " + std::to_string(kMaxJobs) + ", not " +
-                         Quoted(text));
+                         QuotedText(text));
     }
     return static_cast<unsigned>(*value);
 }
@@ -53,7 +36,7 @@ std::int32_t ParseParameterValue(const std::string& text, const ParameterSpec& s
         throw UsageError(std::string("option '") + spec.option + "' takes whole " +
                          (spec.unit == ParameterUnit::Percent ? "percent" : "milliseconds") + " from " +
                          std::to_string(spec.minimum) + " to " + std::to_string(spec.maximum) + ", not " +
-                         Quoted(text));
+                         QuotedText(text));
     }
     return static_cast<std::int32_t>(*value);
 }
@@ -61,7 +44,7 @@ std::int32_t ParseParameterValue(const std::string& text, const ParameterSpec& s
 SampleEncoding ParseEncodingName(const std::string& text)
 {
     const auto encoding = ParseSampleEncoding(InLowerCase(text));
-    if (!encoding) throw UsageError("unknown encoding " + Quoted(text) + " (choose from " + SampleEncodingNames() + ")");
+    if (!encoding) throw UsageError("unknown encoding " + QuotedText(text) + " (choose from " + SampleEncodingNames() + ")");
     return *encoding;
 }
 
@@ -69,7 +52,7 @@ std::string ParseTypeName(const std::string& text)
 {
     const std::string type = InLowerCase(text);
     if (!ContainerForType(type)) {
-        throw UsageError("unknown type " + Quoted(text) + " (see 'sorvanta formats' for those this build writes)");
+        throw UsageError("unknown type " + QuotedText(text) + " (see 'sorvanta formats' for those this build writes)");
     }
     return type;
 }
@@ -79,7 +62,7 @@ double ParseCompressionLevel(const std::string& text)
     double level = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), level);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !(level >= 0 && level <= 1)) {
-        throw UsageError("--compression takes a number from 0 to 1, not " + Quoted(text));
+        throw UsageError("--compression takes a number from 0 to 1, not " + QuotedText(text));
     }
     return level;
 }
@@ -90,7 +73,7 @@ void RequireExtension(const std::string& option, const std::string& path, const 
     const std::string given = std::filesystem::path(path).extension().string();
     if (given.empty() || InLowerCase(given) == "." + extension) return;
     throw UsageError(option + " writes only ." + extension + " files, so its name must end in ." + extension +
-                     ", not in " + Quoted(given));
+                     ", not in " + QuotedText(given));
 }
 
 } // namespace sorvanta::host

@@ -14,10 +14,6 @@ namespace sorvanta::host {
 // More jobs than this would only add threads waiting on one disk.
 constexpr unsigned kMaxJobs = 256;
 
-// A value the user typed, inside a one-line message: quoted, control
-// characters spelt out, and cut short where it would swamp the line.
-std::string Quoted(const std::string& text);
-
 // The name with every letter in lower case: names of commands, options
 // and the values that are names (encodings, file types) match in any case.
 std::string InLowerCase(std::string text);

@@ -6,7 +6,7 @@
 #include "host/cli/commands.h"
 #include "host/host_error.h"
 #include "host/stream/plugin_binding.h"
-#include "host/presets/message_text.h"
+#include "host/message_text.h"
 #include "host/presets/presets.h"
 
 namespace sorvanta::host {
@@ -44,7 +44,7 @@ void RunPreset(const Options& options)
 
     if (options.savePresetFile) {
         SavePresetFile(*effect, *options.savePresetFile, saveSection);
-        if (!options.quiet) std::fprintf(stderr, "sorvanta: wrote %s\n", options.savePresetFile->c_str());
+        if (!options.quiet) std::fprintf(stderr, "sorvanta: wrote %s\n", ShownName(*options.savePresetFile).c_str());
     }
 
     // What the plug-in holds, as it saves it; where that is not what was

@@ -14,6 +14,7 @@
 #include "host/cli/commands.h"
 #include "host/cli/mono_check.h"
 #include "host/host_error.h"
+#include "host/message_text.h"
 #include "host/files/distinct_files.h"
 #include "host/files/output_format.h"
 #include "host/stream/plugin_binding.h"
@@ -31,7 +32,7 @@ namespace {
 
 std::string WroteLine(const std::string& path, const SoundFormat& format, std::uint64_t frames)
 {
-    return "sorvanta: wrote " + path + " (" + std::to_string(format.channels) + " ch, " +
+    return "sorvanta: wrote " + ShownName(path) + " (" + std::to_string(format.channels) + " ch, " +
            std::to_string(format.sampleRate) + " Hz, " + DescribeFormat(format.format) + ", " +
            std::to_string(frames) + " frames)";
 }
@@ -113,14 +114,18 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         static_cast<std::uint32_t>(input.sampleRate));
 
     if (input.channels == 1 && !options.stereo) {
-        result.notices.push_back("sorvanta: " + reader.Path() +
+        result.notices.push_back("sorvanta: " + ShownName(reader.Path()) +
                                  ": mono input passes through unchanged; add --stereo to widen it");
+    }
+    if (input.channels == 2 && options.stereo) {
+        result.notices.push_back("sorvanta: " + ShownName(reader.Path()) +
+                                 ": --stereo does nothing here: IN is already stereo");
     }
     StreamOptions stream;
     stream.stagesOnThreads = stagesOnThreads;
     stream.dither = options.dither && LosesBits(input, output);
     if (options.dither && !stream.dither) {
-        result.notices.push_back("sorvanta: " + outputPath + ": --dither does nothing here: OUT keeps IN's bits");
+        result.notices.push_back("sorvanta: " + ShownName(outputPath) + ": --dither does nothing here: OUT keeps IN's bits");
     }
     if (measuring.figures) {
         result.input = std::make_unique<SignalMeasurement>(input.channels, input.sampleRate, input.format,
@@ -160,7 +165,7 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     result.wrote = WroteLine(staged.Name(), {written, output.channels, output.sampleRate}, streamed.frames);
     if (reader.Truncated()) result.warnings.push_back(TruncationWarning(reader));
     if (streamed.nonFiniteSamples > 0) {
-        result.warnings.push_back("sorvanta: " + staged.Name() + ": warning: " +
+        result.warnings.push_back("sorvanta: " + ShownName(staged.Name()) + ": warning: " +
                                   std::to_string(streamed.nonFiniteSamples) + " non-finite sample" +
                                   (streamed.nonFiniteSamples == 1 ? "" : "s") + " (NaN or infinity) written as 0");
     }
@@ -170,7 +175,7 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         for (const auto& warning : analysis::Warnings(in, out, IntegerFullScale(output.format).has_value())) {
             const std::string& subject =
                 warning.about == analysis::Warning::About::Input ? reader.Path() : staged.Name();
-            result.warnings.push_back("sorvanta: " + subject + ": warning: " + warning.text);
+            result.warnings.push_back("sorvanta: " + ShownName(subject) + ": warning: " + warning.text);
             result.entry.warnings.push_back(warning.text);
         }
         result.summary = analysis::CompareFigures(in, out);
@@ -306,7 +311,7 @@ int RunBatch(const Options& options)
     // Under --quiet each failure has had its line; the exit status sums them up.
     if (!options.quiet) {
         Print("sorvanta: " + std::to_string(total) + (total == 1 ? " file: " : " files: ") +
-              std::to_string(total - failed) + " written to " + directory + ", " + std::to_string(failed) +
+              std::to_string(total - failed) + " written to " + ShownName(directory) + ", " + std::to_string(failed) +
               " failed\n");
     }
     if (report) report->Finish(analysis::RenderReport(entries, SORVANTA_VERSION));

@@ -4,6 +4,7 @@
 
 #include "host/files/file_identity.h"
 #include "host/host_error.h"
+#include "host/message_text.h"
 
 namespace sorvanta::host {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 std::string Described(const RunFile& file, FileRole role)
 {
     if (file.path == "-") return file.role + (role == FileRole::Output ? " (standard output)" : " (standard input)");
-    return file.role + " '" + file.path + "'";
+    return file.role + " " + QuotedName(file.path);
 }
 
 std::vector<std::string> Paths(const std::vector<RunFile>& files)

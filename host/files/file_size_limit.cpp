@@ -10,6 +10,12 @@ namespace sorvanta::host {
 
 void ReportFileSizeLimitAsError() { ::signal(SIGXFSZ, SIG_IGN); }
 
+bool ReachesFileSizeLimit(std::uintmax_t size)
+{
+    struct rlimit limit {};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size >= limit.rlim_cur;
+}
+
 std::string WriteFailureReason(int error)
 {
     std::string reason = std::strerror(error);

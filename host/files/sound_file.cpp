@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/host_error.h"
+#include "host/message_text.h"
 #include "host/files/file_size_limit.h"
 #include "host/files/sample_encoding.h"
 #include "host/files/sndfile_reports.h"
@@ -83,7 +84,7 @@ SoundReader::SoundReader(const std::string& path) : path_(path == "-" ? "standar
         case CopyEnd::ReadFailed: throw HostError(path_, std::string("read error: ") + std::strerror(errno));
         case CopyEnd::WriteFailed:
             throw HostError(TemporaryDirectoryLabel(),
-                            "cannot hold the copy of " + path_ + ": " + WriteFailureReason(errno));
+                            "cannot hold the copy of " + ShownName(path_) + ": " + WriteFailureReason(errno));
         }
         fd_ = std::move(spool);
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/host_error.h"
+#include "host/files/file_size_limit.h"
 #include "host/files/staged_output.h"
 #include "host/files/unique_fd.h"
 
@@ -71,7 +72,7 @@ void WriteTextFile(const std::string& path, const std::string& contents)
     while (written < contents.size()) {
         const ssize_t put = ::write(staged.Descriptor(), contents.data() + written, contents.size() - written);
         if (put < 0 && errno == EINTR) continue;
-        if (put < 0) throw HostError(path, std::strerror(errno));
+        if (put < 0) throw HostError(path, "write failed: " + WriteFailureReason(errno));
         written += static_cast<std::size_t>(put);
     }
     staged.Commit();

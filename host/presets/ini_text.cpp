@@ -70,8 +70,10 @@ void CheckIniText(std::string_view text, const std::string& origin)
 
 std::vector<IniSection> ParseIni(const std::string& text)
 {
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     std::vector<IniSection> sections;
     std::string_view rest(text);
+    if (rest.substr(0, kUtf8Mark.size()) == kUtf8Mark) rest.remove_prefix(kUtf8Mark.size());
     for (std::size_t number = 1; !rest.empty(); ++number) {
         const std::string_view line = Trimmed(NextLine(rest));
         if (line.empty() || line.front() == ';') continue;

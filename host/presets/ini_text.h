@@ -3,7 +3,9 @@
 // functions follow: lines end at CR, LF or CR LF; spaces, tabs and the
 // other white space around lines, names and values do not count; "[name]"
 // (up to the last "]") starts a section, a line with "=" is a key and its
-// value, a line without one a key without a value. Section and key names
+// value, a line without one a key without a value; a UTF-8 byte-order
+// mark (what Notepad writes) before the first line does not count. Section
+// and key names
 // match without regard to ASCII letter case and only the first of equal
 // names counts; one pair of matching double or single quotes around a
 // whole value does not count. Lines starting with ';' are comments.
@@ -28,16 +30,12 @@ struct IniSection {
     std::vector<IniEntry> entries;  // in file order
 };
 
-// What Notepad puts before UTF-8 text. The platform's profile functions
-// skip it; the host hands the plug-in such a file without it.
-inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
 // Throws HostError naming `origin` when `text` is not 8-bit text that the
 // profile functions and the host read alike: UTF-16 (or UTF-32) text, or a
 // NUL byte anywhere, which the profile functions take as the end of a name.
 void CheckIniText(std::string_view text, const std::string& origin);
 
-// `text` is 8-bit text (CheckIniText) without a byte-order mark.
+// `text` is 8-bit text (CheckIniText).
 std::vector<IniSection> ParseIni(const std::string& text);
 
 const IniSection* FindSection(const std::vector<IniSection>& sections, const std::string& name);

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "host/host_error.h"
-#include "host/presets/message_text.h"
+#include "host/message_text.h"
 
 namespace sorvanta::host {
 

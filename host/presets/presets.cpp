@@ -1,23 +1,29 @@
 #include "host/presets/presets.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 #include "host/host_error.h"
 #include "host/presets/delay_line_memory.h"
 #include "host/presets/ini_text.h"
-#include "host/presets/message_text.h"
+#include "host/message_text.h"
 #include "host/presets/save_lock.h"
+#include "host/files/file_size_limit.h"
 #include "host/files/temporary_file.h"
 #include "host/files/temporary_name.h"
 #include "host/files/text_file.h"
+#include "host/files/unique_fd.h"
 #include "host/presets/xml_tree_file.h"
 #include "nodes/node_tree.h"
 #include "nodes/scoped_xml_string.h"
@@ -49,8 +55,8 @@ void SetValues(XmlNode& preset, const ParameterValues& values)
     }
 }
 
-// A preset as the host read it: where it is, for messages, and the value
-// of each entry it has.
+// A preset as the host read it: where it is, as messages show it, and the
+// value of each entry it has.
 struct ReadPreset {
     std::string origin;
     ParameterValues values;
@@ -78,33 +84,79 @@ public:
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    std::string File(const char* name) const { return path_ + "/" + name; }
+    // Writes `text` into a new file `name` in the directory and returns
+    // its path. Throws HostError naming $TMPDIR, where the room ran out,
+    // and `of`, the file it copies.
+    std::string Put(const char* name, const std::string& text, const std::string& of) const
+    {
+        const std::string file = path_ + "/" + name;
+        UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        std::size_t written = 0;
+        while (fd.Valid() && written < text.size()) {
+            const ssize_t put = ::write(fd.Get(), text.data() + written, text.size() - written);
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) break;
+            written += static_cast<std::size_t>(put);
+        }
+        if (!fd.Valid() || written < text.size() || fd.Close() != 0) {
+            throw HostError(TemporaryDirectoryLabel(),
+                            "cannot hold the copy of " + ShownName(of) + ": " + WriteFailureReason(errno));
+        }
+        return file;
+    }
 
 private:
     std::string path_;
 };
 
-// An INI file's text as the host checked it, without its byte-order mark.
-struct IniFileText {
-    std::string text;
-    bool marked = false;  // began with the UTF-8 mark
-};
-
 // Throws HostError for text the profile functions would read otherwise
 // than the host. An absent file reads as empty when `absentIsEmpty`.
-IniFileText ReadIniFile(const std::string& path, bool absentIsEmpty = false)
+std::string ReadIniFile(const std::string& path, bool absentIsEmpty = false)
 {
-    IniFileText file{absentIsEmpty ? ReadTextFileIfPresent(path) : ReadTextFile(path), false};
-    CheckIniText(file.text, path);
-    if (file.text.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0) {
-        file.text.erase(0, kUtf8Mark.size());
-        file.marked = true;
-    }
-    return file;
+    std::string text = absentIsEmpty ? ReadTextFileIfPresent(path) : ReadTextFile(path);
+    CheckIniText(text, path);
+    return text;
 }
 
 // "[name]" inside a message.
 std::string SectionText(const std::string& name) { return "[" + EscapedText(name) + "]"; }
+
+// Every entry of every section but the first one named `skipped`, in
+// file order, as (section, key, value).
+std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> EntriesBeside(
+    const std::vector<IniSection>& sections, const std::string& skipped)
+{
+    const IniSection* left = FindSection(sections, skipped);
+    std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> entries;
+    for (const IniSection& section : sections) {
+        if (&section == left) continue;
+        entries.emplace_back(section.name, std::string(), std::nullopt);
+        for (const IniEntry& entry : section.entries) entries.emplace_back(section.name, entry.key, entry.value);
+    }
+    return entries;
+}
+
+// Throws HostError unless `saved`, the copy after the plug-in's save into
+// `before`, holds `section` with every value the effect saves and every
+// other section as it was. The plug-in reports no failed write of a single
+// entry, and a write cut short (by a file-size limit, on a full disk)
+// leaves a copy that reads well up to where it stops.
+void RequireCompleteSave(const Effect& effect, const std::string& before, const std::string& saved,
+                         const std::string& path, const std::string& section)
+{
+    const std::vector<IniSection> sections = ParseIni(saved);
+    const IniSection* written = FindSection(sections, section);
+    bool complete = written != nullptr && EntriesBeside(sections, section) == EntriesBeside(ParseIni(before), section);
+    const auto values = SavedValues(effect);
+    for (std::size_t i = 0; complete && i < kParameterCount; ++i) {
+        complete = FindEntry(*written, kParameters[i].key) == std::to_string(values[i]);
+    }
+    if (complete) return;
+    if (ReachesFileSizeLimit(saved.size())) throw HostError(path, "cannot save: " + WriteFailureReason(EFBIG));
+    if (written == nullptr) throw HostError(path, "the plug-in wrote no section " + SectionText(section));
+    throw HostError(TemporaryDirectoryLabel(),
+                    "the plug-in could not write all of its copy of " + ShownName(path) + " there (is it full?)");
+}
 
 // "A, B and C", or the first few and how many more.
 std::string SectionList(const std::vector<IniSection>& sections)
@@ -136,7 +188,7 @@ ReadPreset ReadIniPreset(const std::vector<IniSection>& sections, const std::str
                          const std::string& sectionName)
 {
     const IniSection& section = *FindSection(sections, sectionName);
-    ReadPreset preset{path + " " + SectionText(section.name), {}};
+    ReadPreset preset{ShownName(path) + " " + SectionText(section.name), {}};
     for (std::size_t i = 0; i < kParameterCount; ++i) {
         if (const auto text = FindEntry(section, kParameters[i].key)) {
             preset.values[i] = ParseStoredValue(*text, kParameters[i], preset.origin);
@@ -147,7 +199,7 @@ ReadPreset ReadIniPreset(const std::vector<IniSection>& sections, const std::str
 
 ReadPreset ReadTreePreset(const XmlNode& tree, const std::string& path)
 {
-    ReadPreset preset{path, {}};
+    ReadPreset preset{ShownName(path), {}};
     for (std::size_t i = 0; i < kParameterCount; ++i) {
         const XmlNode* entry = FindChild(tree, kParameters[i].key);
         ScopedXmlString text;
@@ -206,20 +258,12 @@ std::pair<std::unique_ptr<Effect>, std::string> EffectFor(const Plugin& plugin, 
 
     const std::string& path = *options.presetFile;
     if (PresetFormatOf(path) == PresetFormat::Ini) {
-        const IniFileText file = ReadIniFile(path);
-        const std::vector<IniSection> sections = ParseIni(file.text);
+        const std::vector<IniSection> sections = ParseIni(ReadIniFile(path));
         const std::string section = ChosenSection(sections, path, options.section);
         const ReadPreset preset = ReadIniPreset(sections, path, section);
         merged = Merged(preset, options, note);
-        if (!optionsGiven && !file.marked) {
+        if (!optionsGiven) {
             effect = Effect::FromIni(plugin, path, section);
-        } else if (!optionsGiven) {
-            // The plug-in's profile functions would take the mark for part
-            // of the first line; they read the text without it.
-            const ScratchDirectory scratch;
-            const std::string copy = scratch.File("preset.ini");
-            WriteTextFile(copy, file.text);
-            effect = Effect::FromIni(plugin, copy, section);
         } else {
             const OwnedXmlNode tree = NewPresetTree();
             SetValues(*tree, preset.values);
@@ -278,26 +322,26 @@ std::array<std::int32_t, kParameterCount> SavedValues(const Effect& effect)
 
 void SavePresetFile(const Effect& effect, const std::string& path, const std::string& section)
 {
+    // Before anything is written, here or in the plug-in: a write past a
+    // file-size limit then fails and is reported instead of ending the
+    // process without a word.
+    ReportFileSizeLimitAsError();
     if (PresetFormatOf(path) == PresetFormat::Xml) {
         const OwnedXmlNode tree = NewPresetTree();
         effect.SaveToTree(*tree);
         WriteTextFile(path, FormatXmlTree(*tree));
         return;
     }
-    // The plug-in writes into a copy, which then replaces the file whole,
-    // with the mark it had.
+    // The plug-in writes into a copy, which then replaces the file whole;
+    // a byte-order mark stays, as the profile functions keep it.
     const SaveLock lock(path);
-    const IniFileText existing = ReadIniFile(path, true);
+    const std::string before = ReadIniFile(path, true);
     const ScratchDirectory scratch;
-    const std::string copy = scratch.File("preset.ini");
-    WriteTextFile(copy, existing.text);
+    const std::string copy = scratch.Put("preset.ini", before, path);
     effect.SaveToIni(copy, section);
-    // The plug-in reports no failed write of a single entry.
     const std::string saved = ReadTextFile(copy);
-    if (FindSection(ParseIni(saved), section) == nullptr) {
-        throw HostError(path, "the plug-in wrote no section " + SectionText(section));
-    }
-    WriteTextFile(path, (existing.marked ? std::string(kUtf8Mark) : std::string()) + saved);
+    RequireCompleteSave(effect, before, saved, path, section);
+    WriteTextFile(path, saved);
 }
 
 } // namespace sorvanta::host

@@ -60,8 +60,8 @@ TEST(CommandLine, JobCountIsAWholeNumberInItsRangeSaidInOneShortLine)
         {"1.5", range + "'1.5'"},
         {"", range + "''"},
         {"99999999999999999999999", range + "'99999999999999999999999'"},
-        {std::string(1000, '7'), range + "'" + std::string(40, '7') + "...'"},
-        {"4\n5", range + "'4\\x0A5'"},
+        {std::string(1000, '7'), range + "'" + std::string(40, '7') + "...' (1000 bytes)"},
+        {"4\n5", range + "'4\\n5'"},
     };
     for (const auto& c : refused) {
         try {

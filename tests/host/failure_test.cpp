@@ -81,6 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"missing_input", [](const auto& dir) { return Process(dir, "absent.wav", "out.wav"); }, 1,
                     {"DIR/absent.wav: ", "No such file"}},
+        // A name that could break the line or reach the terminal as a
+        // control sequence is quoted with those characters spelled out.
+        FailureCase{"input_named_with_control_characters",
+                    [](const auto& dir) { return Process(dir, "in\n\x1B[2J.wav", "out.wav"); }, 1,
+                    {"sorvanta: 'DIR/in\\n\\x1B[2J.wav': ", "No such file"}},
+        FailureCase{"output_named_with_control_characters",
+                    [](const auto& dir) {
+                        WriteStereo(dir.File("in.wav"));
+                        return Process(dir, "in.wav", "missing\r/out\x1B[1m.wav");
+                    },
+                    1, {"sorvanta: 'DIR/missing\\r/out\\x1B[1m.wav': "}},
         FailureCase{"text_named_wav",
                     [](const auto& dir) {
                         WriteFile(dir.File("notes.wav"), "just some words\n");
@@ -185,6 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
                         return arguments;
                     },
                     2, {"'--widest'", "try 'sorvanta --help'"}},
+        FailureCase{"unknown_option_with_a_line_end", [](const auto& dir) {
+                        auto arguments = Process(dir, "in.wav", "out.wav");
+                        arguments.push_back("--wid\nest");
+                        return arguments;
+                    },
+                    2, {"'--wid\\nest'", "try 'sorvanta --help'"}},
         FailureCase{"unknown_encoding",
                     [](const auto& dir) {
                         auto arguments = Process(dir, "in.wav", "out.wav");

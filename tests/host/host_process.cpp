@@ -133,7 +133,8 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const Enviro
     if (dropUser && (setgroups(0, nullptr) != 0 || setgid(*setup.user) != 0 || setuid(*setup.user) != 0)) _exit(127);
     // The captured output is opened last: under a file-size limit, and
     // as the user the host runs as.
-    redirect(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+    redirect(setup.standardOutput.empty() ? outPath.c_str() : setup.standardOutput.c_str(),
+             O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
     redirect(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
     execve(argvPointers[0], argvPointers.data(), envPointers.data());
     _exit(127);

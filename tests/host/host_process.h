@@ -25,6 +25,7 @@ using EnvironmentChanges = std::vector<std::string>;
 // What the child gets besides its arguments and environment.
 struct ChildSetup {
     std::string standardInput = "/dev/null";  // a path to open for reading
+    std::string standardOutput;               // a path to write to instead of the capture
     std::optional<rlim_t> fileSizeLimit;      // RLIMIT_FSIZE, in bytes
     std::optional<uid_t> user;                // runs as this user and group id
     std::string executable;                   // another copy of the program, when not empty

@@ -9,7 +9,7 @@
 #include "host/host_error.h"
 #include "host/presets/delay_line_memory.h"
 #include "host/presets/ini_text.h"
-#include "host/presets/message_text.h"
+#include "host/message_text.h"
 #include "host/presets/preset_parameters.h"
 #include "host/presets/xml_tree_file.h"
 #include "nodes/node_tree.h"
@@ -203,6 +203,7 @@ TEST(IniText, FindsWhatTheProfileFunctionsFind)
              "[A]\n;DryOut=1\n", "[A]\n; DryOut=1\nDryOut=2\n", "[A]\n;[B]\nDryOut=1\n[B]\nDryOut=3\n",
              "\v[ A \x1a]\f\n\tDryOut\t=\v1\x1a\n", "[]\nDryOut=1\n", "[A]\nDryOut=\n", "[A]\n=1\nDryOut==1\n",
              "[A]\nDryOut=1\n[B]\nExVol=5\n[A]\nExVol=6\n", "[\x01A\x7f]\nDryOut=1\n", "[A]\nDry Out=1\nDryOut=2",
+             "\xEF\xBB\xBF[A]\nDryOut=1\n", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\nDryOut=1\n", "[B]\n\xEF\xBB\xBF[A]\nDryOut=1\n",
          }) {
         std::vector<std::string> names = {"A", "B", "a", "", "A]x", "\x01A\x7f", "Z"};
         const auto sections = ParseIni(text);
@@ -222,7 +223,7 @@ TEST(IniText, FindsWhatTheProfileFunctionsFind)
 
 TEST(IniText, OnlyEightBitTextWithoutNulBytesIsAnIniPreset)
 {
-    for (const std::string& text : {std::string("[A]\nDryOut=1\n"), std::string(kUtf8Mark) + "[A]\n", std::string(),
+    for (const std::string& text : {std::string("[A]\nDryOut=1\n"), std::string("\xEF\xBB\xBF[A]\n"), std::string(),
                                     std::string("[\x01\x7F\xC3\xA9]\n")}) {
         EXPECT_NO_THROW(CheckIniText(text, "p.ini")) << text;
     }
@@ -260,6 +261,24 @@ TEST(MessageText, LongTextsAreCutAndControlCharactersSpelledOut)
         EXPECT_EQ(QuotedText(text), quoted);
     }
     EXPECT_EQ(EscapedText(forty + "yz\n"), forty + "...");
+}
+
+// File names are shown whole; only one that could break the line changes.
+TEST(MessageText, FileNamesReadAsTypedUnlessTheyHoldControlCharacters)
+{
+    const std::string longName = "/some/directory/" + std::string(300, 'n') + ".wav";
+    for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"in.wav", "in.wav"},
+             {"dir/it's a file \\n \xC3\xA9.wav", "dir/it's a file \\n \xC3\xA9.wav"},
+             {longName, longName},
+             {"in\n\x1B[2J.wav", "'in\\n\\x1B[2J.wav'"},
+             {longName + "\r", "'" + longName + "\\r'"},
+         }) {
+        EXPECT_EQ(ShownName(name), shown);
+    }
+    EXPECT_EQ(HostError("a\nb.wav", "No such file or directory").what(),
+              std::string("'a\\nb.wav': No such file or directory"));
+    EXPECT_EQ(QuotedName("in.wav"), "'in.wav'");
 }
 
 TEST(PresetValues, StoredTextsMustBeWholeNumbersOfThirtyTwoBits)

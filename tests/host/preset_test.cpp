@@ -260,6 +260,54 @@ TEST(PresetCommand, ConcurrentSavesIntoOneIniFileKeepEverySection)
     EXPECT_EQ(dir.Snapshot().size(), 1u);
 }
 
+// A file-size limit (ulimit -f) cuts the plug-in's writes short, without
+// a word from it: a save that does not come out whole is refused, and
+// neither the limit's signal nor a cut file ends the run.
+TEST(PresetCommand, SavingPastAFileSizeLimitIsRefusedInOneLine)
+{
+    constexpr rlim_t kLimit = 400;
+    const std::string limit = "File too large (the file-size limit, ulimit -f, is 400 bytes)";
+    // Banks of about the limit's size: a comment line pads kBank out.
+    const auto bank = [](std::size_t size) {
+        const std::string padding = std::string(size - std::char_traits<char>::length(kBank) - 1, ';');
+        return padding + "\n" + kBank;
+    };
+    const struct {
+        const char* name;
+        std::string bank;
+        const char* section;
+        std::string message;  // after "sorvanta: ", {dir} standing for the directory
+    } cases[] = {
+        // The new section at the end would be cut.
+        {"new_section", bank(370), "Mine", "{dir}/bank.ini: cannot save: " + limit},
+        // A section saved in place, and the plug-in's CR LF line ends
+        // would push the last section past the limit.
+        {"section_in_place", bank(395), "Narrow", "{dir}/bank.ini: cannot save: " + limit},
+        // The copy the plug-in writes into does not fit.
+        {"copy", bank(450), "Mine", "$TMPDIR ({dir}/tmp): cannot hold the copy of {dir}/bank.ini: " + limit},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory dir;
+        ASSERT_EQ(mkdir(dir.File("tmp").c_str(), 0700), 0);
+        WriteFile(dir.File("bank.ini"), c.bank);
+        const auto before = dir.Snapshot();
+        ChildSetup child;
+        child.fileSizeLimit = kLimit;
+        const HostResult run =
+            RunHost({"--quiet", "preset", "--delay", "-5", "--save-preset", dir.File("bank.ini"), "--save-section",
+                     c.section},
+                    {"TMPDIR=" + dir.File("tmp")}, child);
+        std::string message = "sorvanta: " + c.message + "\n";
+        for (auto at = message.find("{dir}"); at != std::string::npos; at = message.find("{dir}", at)) {
+            message.replace(at, 5, dir.Path());
+        }
+        EXPECT_EQ(run.killedBy, 0) << c.name;
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_EQ(run.err, message) << c.name;
+        EXPECT_EQ(dir.Snapshot(), before) << c.name;
+    }
+}
+
 // Saving keeps the other sections only where the plug-in's profile
 // functions can keep them: text of 16 bits would be rewritten byte by byte.
 TEST(PresetCommand, SavingIntoAUtf16IniFileIsRefused)

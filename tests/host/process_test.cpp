@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,36 @@ TEST(Process, ReportsOnStderrUnlessQuiet)
               0u)
         << mono.err;
 
+    // Names that could break these lines are quoted, control characters
+    // spelled out.
+    ASSERT_EQ(std::rename(dir.File("mono.wav").c_str(), dir.File("mo\nno.wav").c_str()), 0);
+    const HostResult oddNames = RunHost({"process", dir.File("mo\nno.wav"), dir.File("b\x1B[2J.wav")});
+    EXPECT_EQ(oddNames.exitCode, 0) << oddNames.err;
+    EXPECT_EQ(oddNames.err.rfind("sorvanta: '" + dir.File("mo\\nno.wav") +
+                                     "': mono input passes through unchanged; add --stereo to widen it\n"
+                                     "sorvanta: wrote '" + dir.File("b\\x1B[2J.wav") +
+                                     "' (1 ch, 48000 Hz, WAV 16-bit PCM, 1200 frames)\n",
+                                 0),
+              0u)
+        << oddNames.err;
+    ASSERT_EQ(std::rename(dir.File("mo\nno.wav").c_str(), dir.File("mono.wav").c_str()), 0);
+
+    // --stereo on a stereo file changes nothing, which is said too.
+    const HostResult stereoTwice = RunHost({"process", "--stereo", dir.File("stereo.wav"), dir.File("d.wav")});
+    EXPECT_EQ(stereoTwice.exitCode, 0) << stereoTwice.err;
+    EXPECT_EQ(stereoTwice.err.rfind("sorvanta: " + dir.File("stereo.wav") +
+                                        ": --stereo does nothing here: IN is already stereo\n"
+                                        "sorvanta: wrote " + dir.File("d.wav") +
+                                        " (2 ch, 48000 Hz, WAV 16-bit PCM, 1200 frames)\n",
+                                    0),
+              0u)
+        << stereoTwice.err;
+
+    for (const char* in : {"mono.wav", "stereo.wav"}) {
+        const HostResult quiet = RunHost({"process", "-q", "--stereo", dir.File(in), dir.File("c.wav")});
+        EXPECT_EQ(quiet.exitCode, 0);
+        EXPECT_EQ(quiet.out + quiet.err, "") << in;
+    }
     const HostResult quiet = RunHost({"process", "-q", dir.File("mono.wav"), dir.File("c.wav")});
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.out + quiet.err, "");

@@ -217,6 +217,23 @@ INSTANTIATE_TEST_SUITE_P(
                           "/dev/full: write failed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The commands that print their result: a standard output that cannot
+// take it fails the run, in one line.
+TEST(StandardOutput, AResultThatCannotBeWrittenFailsTheRun)
+{
+    ScratchDirectory dir;
+    WriteStereo(dir.File("in.wav"));
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"formats"}, {"preset", "--delay", "9"}, {"--help"}, {"--version"}, {"analyze", dir.File("in.wav")}}) {
+        ChildSetup child;
+        child.standardOutput = "/dev/full";
+        const HostResult run = RunHost(arguments, {}, child);
+        EXPECT_EQ(run.exitCode, 1) << arguments[0];
+        EXPECT_EQ(run.err.rfind("sorvanta: standard output: write failed", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+}
+
 // What stays allowed: OUT over IN itself, and any number of outputs
 // thrown away into the null device.
 TEST(SameFile, OutputMayBeTheInputAndTheNullDeviceTakesAnyNumber)

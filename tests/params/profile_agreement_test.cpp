@@ -126,6 +126,15 @@ TEST(ProfileAgreement, LongLinesAreCutTo1023Characters)
     EXPECT_STREQ(small, "-1");
 }
 
+// What Notepad writes: the mark before the first line does not count; one
+// anywhere else is part of its line.
+TEST(ProfileAgreement, AUtf8MarkStartingTheFileIsSkipped)
+{
+    const std::string file = Fixture("utf8_mark.ini");
+    EXPECT_EQ(IntegerOf(file, "Marked", "D"), 12);
+    EXPECT_EQ(IntegerOf(file, "Late", "D"), kDefault);
+}
+
 TEST(ProfileAgreement, StructTexts)
 {
     const std::string file = Fixture("key_texts.ini");

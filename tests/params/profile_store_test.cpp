@@ -110,6 +110,24 @@ TEST_F(ProfileStore, SectionsAndKeysMatchWithoutRegardToCase)
     EXPECT_EQ(text.find("[Preset]"), std::string::npos) << text;
 }
 
+TEST_F(ProfileStore, AFileWithAUtf8MarkIsReadAndKeepsTheMark)
+{
+    WriteFile(file, "\xEF\xBB\xBF[Preset]\r\nD=12\r\n");
+    AllTypes read;
+    read.Read(store);
+    EXPECT_EQ(read.d, 12u);
+
+    AllTypes written;
+    AllTypes::FillSample(written);
+    ASSERT_EQ(written.Write(store), 1);
+    EXPECT_EQ(ReadFile(file),
+              "\xEF\xBB\xBF[Preset]\r\nD=7\r\nU=-1\r\nI=-20\r\nF=0.1\r\nG=0.123457\r\nS=hello, world\r\n"
+              "SIZE_LSS_B=3\r\nDATA_LSS_B=00AB1FCA\r\n");
+    AllTypes readBack;
+    readBack.Read(store);
+    readBack.ExpectSample(0.123457);
+}
+
 TEST_F(ProfileStore, WithNoStoreNothingIsWritten)
 {
     AllTypes written;

@@ -17,4 +17,12 @@ std::string EscapedText(std::string_view text);
 // "'1111...' (10485760 bytes)".
 std::string QuotedText(std::string_view text);
 
+// A file name in single quotes, whole, control characters spelled out.
+std::string QuotedName(std::string_view name);
+
+// A file name as messages show it unquoted: as it is when it holds no
+// control character, so that ordinary names read exactly as typed;
+// otherwise QuotedName().
+std::string ShownName(std::string_view name);
+
 } // namespace sorvanta::host

@@ -1,10 +1,16 @@
-#include "host/presets/message_text.h"
+#include "host/message_text.h"
 
 namespace sorvanta::host {
 namespace {
 
 // Enough to recognise a value or a name by; a message stays one line.
 constexpr std::size_t kLongestShown = 40;
+
+bool IsControl(char c)
+{
+    const auto code = static_cast<unsigned char>(c);
+    return code < 0x20 || code == 0x7F;
+}
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -30,7 +36,7 @@ std::string Escaped(std::string_view text)
             escaped += "\\r";
         } else if (c == '\t') {
             escaped += "\\t";
-        } else if (code < 0x20 || code == 0x7F) {
+        } else if (IsControl(c)) {
             escaped += "\\x";
             escaped += kHex[code >> 4];
             escaped += kHex[code & 15];
@@ -54,6 +60,16 @@ std::string QuotedText(std::string_view text)
     const std::string_view shown = ShownPart(text);
     if (shown.size() == text.size()) return "'" + Escaped(text) + "'";
     return "'" + Escaped(shown) + "...' (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string QuotedName(std::string_view name) { return "'" + Escaped(name) + "'"; }
+
+std::string ShownName(std::string_view name)
+{
+    for (const char c : name) {
+        if (IsControl(c)) return QuotedName(name);
+    }
+    return std::string(name);
 }
 
 } // namespace sorvanta::host
