@@ -71,18 +71,6 @@ void RequireOptionRange(std::int32_t value, const ParameterInfo& parameter, cons
                                 " (--stored-values-as-is uses stored values as they are)");
 }
 
-std::int32_t ParseOptionValue(std::string_view text, const ParameterInfo& parameter)
-{
-    const auto value = ParseWholeNumber(text);
-    if (!value || *value < parameter.minimum || *value > parameter.maximum) {
-        throw UsageError(std::string("option '") + parameter.option + "' takes whole " +
-                         (parameter.unit == ParameterUnit::Percent ? "percent" : "milliseconds") + " from " +
-                         std::to_string(parameter.minimum) + " to " + std::to_string(parameter.maximum) + ", not " +
-                         QuotedText(text));
-    }
-    return static_cast<std::int32_t>(*value);
-}
-
 std::string NameList(const ParameterValues& values, bool present)
 {
     std::string list;

@@ -41,9 +41,6 @@ std::string StoredValueMeaning(std::int32_t value, const ParameterInfo& paramete
 // it is, far from anything the settings window or the options can set.
 void RequireOptionRange(std::int32_t value, const ParameterInfo& parameter, const std::string& origin);
 
-// A parameter option's value within its range. Throws UsageError.
-std::int32_t ParseOptionValue(std::string_view text, const ParameterInfo& parameter);
-
 // The names of the parameters that have a value (`present`) or lack one,
 // as "DryOut, ExVol and Delay".
 std::string NameList(const ParameterValues& values, bool present);

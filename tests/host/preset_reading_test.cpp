@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "host/cli/option_values.h"
 #include "host/host_error.h"
 #include "host/presets/delay_line_memory.h"
 #include "host/presets/ini_text.h"
@@ -360,18 +361,18 @@ TEST(DelayLineMemory, TheLineIsRefusedWhenLargerThanTheMemory)
     }
 }
 
-TEST(PresetValues, OptionsTakeWholeNumbersWithinTheSettingsWindowsRanges)
+TEST(ParameterOptions, TakeWholeNumbersWithinTheSettingsWindowsRanges)
 {
-    EXPECT_EQ(ParseOptionValue("0", kParameters[0]), 0);
-    EXPECT_EQ(ParseOptionValue("100", kParameters[1]), 100);
-    EXPECT_EQ(ParseOptionValue("-250", kParameters[kDelay]), -250);
-    EXPECT_EQ(ParseOptionValue("250", kParameters[kDelay]), 250);
+    EXPECT_EQ(ParseParameterValue("0", kParameters[0]), 0);
+    EXPECT_EQ(ParseParameterValue("100", kParameters[1]), 100);
+    EXPECT_EQ(ParseParameterValue("-250", kParameters[kDelay]), -250);
+    EXPECT_EQ(ParseParameterValue("250", kParameters[kDelay]), 250);
     for (const auto& [text, parameter] : {std::pair{"101", 0}, {"-1", 1}, {"251", 2}, {"-251", 2}, {"50.0", 0},
                                           {"fifty", 1}, {"", 2}, {"99999999999999999999", 2}}) {
-        EXPECT_THROW(ParseOptionValue(text, kParameters[static_cast<std::size_t>(parameter)]), UsageError) << text;
+        EXPECT_THROW(ParseParameterValue(text, kParameters[static_cast<std::size_t>(parameter)]), UsageError) << text;
     }
     try {
-        ParseOptionValue("300", kParameters[kDelay]);
+        ParseParameterValue("300", kParameters[kDelay]);
     } catch (const UsageError& error) {
         EXPECT_STREQ(error.what(), "option '--delay' takes whole milliseconds from -250 to 250, not '300'");
     }
