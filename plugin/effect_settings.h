@@ -31,8 +31,10 @@ struct WorkBlock {
 // DryOut, ExVol and Delay are read for every sample while the settings
 // window or a preset load may write them from another thread, so they are
 // atomics: every read and write is whole, with no lock (relaxed order).
+// DryOut and ExVol share one aligned 16-byte block, which processors with
+// AVX let the mix read in one load that takes each of them whole.
 struct EffectSettings {
-    std::atomic<double> DryOut{0.0};      // dry level, factor
+    alignas(16) std::atomic<double> DryOut{0.0}; // dry level, factor
     std::atomic<double> ExVol{0.0};       // delayed share in the mixed channel, factor
     sorvanta::DelayLine delayLine;        // sized by OpenStream
     std::atomic<std::int32_t> Delay{0};   // ms; the sign picks the delayed channel
