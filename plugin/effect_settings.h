@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "dsp/delay_line.h"
 #include "dsp/mix.h"
@@ -44,6 +46,19 @@ struct EffectSettings {
     std::unique_ptr<sorvanta::WorkBlock> workBlock; // present exactly while a stream is open
 
     sorvanta::MixControls Controls() const noexcept { return {DryOut, ExVol, Delay}; }
+
+    // Records live on the heap with their alignment kept: the 32-bit
+    // compiler takes any new as 16-byte aligned, while the runtime's
+    // allocator there gives 8.
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+    {
+        return ::operator new(size, std::align_val_t{alignof(EffectSettings)}, std::nothrow);
+    }
+    static void operator delete(void* record) noexcept
+    {
+        ::operator delete(record, std::align_val_t{alignof(EffectSettings)});
+    }
+    static void operator delete(void* record, const std::nothrow_t&) noexcept { operator delete(record); }
 };
 
 // Whole reads and writes without a lock: the processing thread must never
