@@ -25,18 +25,22 @@
 //   serves one sample and every group width alike, so each lane performs
 //   exactly the operations of a single sample, in the same order, in IEEE
 //   double arithmetic.
-// - A sample whose reading differs from the prepared one, and every sample
-//   with Delay 0, goes alone through MixSample, and its reading becomes the
-//   prepared one.
+// - Every sample with Delay 0 goes alone through MixSample. A sample whose
+//   reading differs from the prepared one reads the controls again, and
+//   that reading becomes the prepared one.
 // - A group reads all its inputs before it writes, while samples one at a
 //   time read and write in turn. The two agree whenever the left and right
 //   arrays are the same array or lie at least a group apart; arrays closer
 //   than that are mixed one sample at a time.
 // - Readings are compared as bits, each control taken with one load of its
-//   whole width. On 64-bit processors a group checks its samples' readings
-//   and is mixed in the same loop. The 32-bit build has too few registers
-//   for that: it compares in SSE registers, checking up to kReadAhead
-//   samples' readings first and then mixing those that matched.
+//   whole width (DryOut and ExVol in one 16-byte load where they share an
+//   aligned block and the processor has AVX, which makes such a load whole).
+//   Samples check their readings first, up to kReadAhead at a time, in a
+//   branch-free loop of loads and compares alone, and those that matched
+//   are then mixed without reading the controls: inside the mixing loop the
+//   loads cost several times what they cost alone.
+// - A run of the ring starts with a group, so the rest of it stays in step
+//   with the groups.
 // - Groups of four need AVX, which is looked for at run time on both builds,
 //   once per call. Tests can turn them off (mix_testing.h), to reach the
 //   pairs that processors without AVX run.
@@ -125,32 +129,81 @@ struct Reading {
     double ex;
 };
 
-#if defined(__SSE2__) && !defined(__x86_64__)
-// The 32-bit build compares readings in SSE registers: its general-purpose
-// registers would take each 64-bit value as two halves, through the stack.
-#define SORVANTA_SSE_READINGS 1
+// Where the controls live. Kept in locals and passed by value, so the
+// compiler knows that no store to the sample arrays can move them.
+struct ControlSource {
+    const std::atomic<std::int32_t>* delay;
+    const std::atomic<double>* dryOut;
+    const std::atomic<double>* exVol;
 
-// One sample's reading in SSE registers: Delay in the low lane of one,
-// DryOut and ExVol in the halves of another, each taken with one load of
-// its whole width. The compiler makes a relaxed atomic load of a double a
-// movq too, but then moves the value through the stack to use it; so the
-// loads are written out here, and being volatile they are neither merged
-// with another sample's loads nor split.
+    // Whether DryOut and ExVol fill one aligned 16-byte block, DryOut first.
+    bool LevelsPaired() const noexcept
+    {
+        const auto dry = reinterpret_cast<std::uintptr_t>(dryOut);
+        return reinterpret_cast<std::uintptr_t>(exVol) == dry + sizeof(double) && dry % 16 == 0;
+    }
+
+    Reading Read() const noexcept { return {delay->load(kRelaxed), dryOut->load(kRelaxed), exVol->load(kRelaxed)}; }
+};
+
+#if defined(__SSE2__)
+// Readings are compared in SSE registers: the 32-bit build's general-purpose
+// registers would take each 64-bit value as two halves, through the stack,
+// and the 64-bit build gains from the same branch-free loop.
+//
+// One sample's reading: Delay in the low lane of one register, DryOut and
+// ExVol in the halves of another, each control taken with one load of its
+// whole width. The compiler makes a relaxed atomic load of a double a movq
+// too, but then moves the value through the stack to use it; so the loads
+// are written out here, and being volatile they are neither merged with
+// another sample's loads nor split, nor moved across each other.
 struct ReadingBits {
     __m128i delay;
     __m128i levels;
 };
 
-SORVANTA_ALWAYS_INLINE ReadingBits ReadBits(const std::atomic<std::int32_t>& delay, const std::atomic<double>& dryOut,
-                                           const std::atomic<double>& exVol) noexcept
+SORVANTA_ALWAYS_INLINE ReadingBits ReadBits(const ControlSource& c) noexcept
 {
     __m128i delayBits;
     __m128d levelBits;
     asm volatile("movd %2, %0\n\tmovq %3, %1\n\tmovhpd %4, %1"
                  : "=&x"(delayBits), "=&x"(levelBits)
-                 : "m"(delay), "m"(dryOut), "m"(exVol));
+                 : "m"(*c.delay), "m"(*c.dryOut), "m"(*c.exVol));
     return {delayBits, _mm_castpd_si128(levelBits)};
 }
+
+// The same in VEX form, for code compiled for AVX.
+SORVANTA_ALWAYS_INLINE ReadingBits ReadBitsVex(const ControlSource& c) noexcept
+{
+    __m128i delayBits;
+    __m128d levelBits;
+    asm volatile("vmovd %2, %0\n\tvmovq %3, %1\n\tvmovhpd %4, %1, %1"
+                 : "=&x"(delayBits), "=&x"(levelBits)
+                 : "m"(*c.delay), "m"(*c.dryOut), "m"(*c.exVol));
+    return {delayBits, _mm_castpd_si128(levelBits)};
+}
+
+// DryOut and ExVol in one load, where they fill an aligned 16-byte block
+// (LevelsPaired) and the processor has AVX: both vendors guarantee that
+// such a load by vmovdqa is carried out atomically on every processor with
+// AVX, so each control in it is read whole. Without AVX neither vendor
+// promises anything for the halves of a 16-byte load, and this is not used.
+struct PairedLevels {
+    alignas(16) double dryAndEx[2];
+};
+
+SORVANTA_ALWAYS_INLINE ReadingBits ReadBitsPaired(const ControlSource& c) noexcept
+{
+    __m128i delayBits;
+    __m128i levelBits;
+    asm volatile("vmovd %2, %0\n\tvmovdqa %3, %1"
+                 : "=&x"(delayBits), "=&x"(levelBits)
+                 : "m"(*c.delay), "m"(*reinterpret_cast<const PairedLevels*>(c.dryOut)));
+    return {delayBits, levelBits};
+}
+
+// How the controls are loaded for the check below.
+enum class ReadForm { kSse, kVex, kPaired };
 #else
 std::uint64_t Bits(double value) noexcept
 {
@@ -160,106 +213,139 @@ std::uint64_t Bits(double value) noexcept
 }
 #endif
 
-// Where the controls live. Kept in locals and passed by value, so the
-// compiler knows that no store to the sample arrays can move them.
-struct ControlSource {
-    const std::atomic<std::int32_t>* delay;
-    const std::atomic<double>* dryOut;
-    const std::atomic<double>* exVol;
-
-    Reading Read() const noexcept
-    {
-#if defined(SORVANTA_SSE_READINGS)
-        const ReadingBits bits = ReadBits(*delay, *dryOut, *exVol);
-        const __m128d levels = _mm_castsi128_pd(bits.levels);
-        return {_mm_cvtsi128_si32(bits.delay), _mm_cvtsd_f64(levels), _mm_cvtsd_f64(_mm_unpackhi_pd(levels, levels))};
-#else
-        return {delay->load(kRelaxed), dryOut->load(kRelaxed), exVol->load(kRelaxed)};
-#endif
-    }
-};
-
 // A reading as bits, for comparing readings exactly (0.0 and -0.0 differ).
 class PreparedReading {
 public:
-    explicit PreparedReading(const Reading& v) noexcept : delay_(v.delay)
+    explicit PreparedReading(const Reading& v) noexcept
     {
-#if defined(SORVANTA_SSE_READINGS)
+#if defined(__SSE2__)
         delayBits_ = _mm_cvtsi32_si128(v.delay);
         levels_ = _mm_castpd_si128(_mm_set_pd(v.ex, v.dry));
 #else
+        delay_ = v.delay;
         dry_ = Bits(v.dry);
         ex_ = Bits(v.ex);
 #endif
     }
 
-#if defined(SORVANTA_SSE_READINGS)
+#if defined(__SSE2__)
     // Whether each of the next `count` samples reads this, each sample
-    // reading the controls once. The differences are gathered without a
-    // branch per sample; the pointers are copied into locals, since the
-    // compiler reloads whatever memory might change across an atomic load.
+    // reading the controls once, in turn. The differences are gathered
+    // without a branch per sample, in two sets of accumulators so that no
+    // chain of dependent instructions runs through every sample.
+    template <ReadForm kForm>
     SORVANTA_ALWAYS_INLINE bool AllRead(const ControlSource& c, const std::ptrdiff_t count) const noexcept
     {
-        const std::atomic<std::int32_t>* const delay = c.delay;
-        const std::atomic<double>* const dryOut = c.dryOut;
-        const std::atomic<double>* const exVol = c.exVol;
         const __m128i expectedDelay = delayBits_;
         const __m128i expectedLevels = levels_;
-        __m128i differences = _mm_setzero_si128();
-#pragma GCC unroll 4
-        for (std::ptrdiff_t k = 0; k < count; ++k) {
-            const ReadingBits bits = ReadBits(*delay, *dryOut, *exVol);
-            differences = _mm_or_si128(differences, _mm_xor_si128(bits.delay, expectedDelay));
-            differences = _mm_or_si128(differences, _mm_xor_si128(bits.levels, expectedLevels));
+        __m128i delayDiffers0 = _mm_setzero_si128();
+        __m128i delayDiffers1 = _mm_setzero_si128();
+        __m128i levelsDiffer0 = _mm_setzero_si128();
+        __m128i levelsDiffer1 = _mm_setzero_si128();
+        const auto read = [&c]() noexcept {
+            return kForm == ReadForm::kPaired ? ReadBitsPaired(c)
+                   : kForm == ReadForm::kVex  ? ReadBitsVex(c)
+                                              : ReadBits(c);
+        };
+        std::ptrdiff_t k = 0;
+#pragma GCC unroll 2
+        for (; k + 2 <= count; k += 2) {
+            const ReadingBits first = read();
+            const ReadingBits second = read();
+            delayDiffers0 = _mm_or_si128(delayDiffers0, _mm_xor_si128(first.delay, expectedDelay));
+            levelsDiffer0 = _mm_or_si128(levelsDiffer0, _mm_xor_si128(first.levels, expectedLevels));
+            delayDiffers1 = _mm_or_si128(delayDiffers1, _mm_xor_si128(second.delay, expectedDelay));
+            levelsDiffer1 = _mm_or_si128(levelsDiffer1, _mm_xor_si128(second.levels, expectedLevels));
         }
+        if (k < count) {
+            const ReadingBits last = read();
+            delayDiffers0 = _mm_or_si128(delayDiffers0, _mm_xor_si128(last.delay, expectedDelay));
+            levelsDiffer0 = _mm_or_si128(levelsDiffer0, _mm_xor_si128(last.levels, expectedLevels));
+        }
+        const __m128i differences = _mm_or_si128(_mm_or_si128(delayDiffers0, delayDiffers1),
+                                                 _mm_or_si128(levelsDiffer0, levelsDiffer1));
         return _mm_movemask_epi8(_mm_cmpeq_epi32(differences, _mm_setzero_si128())) == 0xFFFF;
     }
 
     // How many of the next `limit` samples read this, each sample reading
-    // the controls once, up to the first that reads something else. Out of
-    // line, so that its few values stay in registers.
-    __attribute__((noinline)) std::ptrdiff_t CountMatching(const ControlSource& c,
-                                                           const std::ptrdiff_t limit) const noexcept
+    // the controls once, up to the first that reads something else.
+    template <ReadForm kForm>
+    SORVANTA_ALWAYS_INLINE std::ptrdiff_t CountMatching(const ControlSource& c, const std::ptrdiff_t limit) const noexcept
     {
-        if (AllRead(c, limit)) return limit;
+        if (AllRead<kForm>(c, limit)) return limit;
         // Rare: the controls changed. Samples read them again, one by one.
         std::ptrdiff_t k = 0;
-        while (k < limit && AllRead(c, 1)) ++k;
+        while (k < limit && AllRead<kForm>(c, 1)) ++k;
         return k;
     }
-
-    template <std::ptrdiff_t kSamples>
-    SORVANTA_ALWAYS_INLINE bool ReadAgain(const ControlSource& c) const noexcept
-    {
-        return AllRead(c, kSamples);
-    }
 #else
-    // Reads the controls for `kSamples` samples in turn, one reading each,
-    // and tells whether all of them read this, stopping at the first that
-    // does not.
-    template <std::ptrdiff_t kSamples>
-    SORVANTA_ALWAYS_INLINE bool ReadAgain(const ControlSource& c) const noexcept
+    std::ptrdiff_t CountMatching(const ControlSource& c, const std::ptrdiff_t limit) const noexcept
     {
-        const bool same = c.delay->load(kRelaxed) == delay_ && Bits(c.dryOut->load(kRelaxed)) == dry_ &&
-                          Bits(c.exVol->load(kRelaxed)) == ex_;
-        if constexpr (kSamples == 1) {
-            return same;
-        } else {
-            return same && ReadAgain<kSamples - 1>(c);
+        std::ptrdiff_t k = 0;
+        while (k < limit && c.delay->load(kRelaxed) == delay_ && Bits(c.dryOut->load(kRelaxed)) == dry_ &&
+               Bits(c.exVol->load(kRelaxed)) == ex_) {
+            ++k;
         }
+        return k;
     }
 #endif
 
 private:
-    std::int32_t delay_;
-#if defined(SORVANTA_SSE_READINGS)
+#if defined(__SSE2__)
     __m128i delayBits_; // the delay in the low lane, zeros above it (as movd loads it)
     __m128i levels_;    // dry in the low half, ex in the high half
 #else
+    std::int32_t delay_;
     std::uint64_t dry_;
     std::uint64_t ex_;
 #endif
 };
+
+// How many of the next `limit` samples read `expected`, each reading the
+// controls once. Out of line, so that the loop's few values stay in
+// registers; with AVX in its VEX form, so that no SSE instruction runs
+// between AVX ones.
+#if defined(__SSE2__)
+__attribute__((noinline)) std::ptrdiff_t CountMatchingSse(const PreparedReading& expected, const ControlSource c,
+                                                          const std::ptrdiff_t limit) noexcept
+{
+    return expected.CountMatching<ReadForm::kSse>(c, limit);
+}
+#if defined(SORVANTA_AVX_MIX)
+__attribute__((noinline, target("avx"))) std::ptrdiff_t CountMatchingAvx(const PreparedReading& expected,
+                                                                         const ControlSource c,
+                                                                         const std::ptrdiff_t limit) noexcept
+{
+    return expected.CountMatching<ReadForm::kVex>(c, limit);
+}
+
+__attribute__((noinline, target("avx"))) std::ptrdiff_t CountMatchingPaired(const PreparedReading& expected,
+                                                                            const ControlSource c,
+                                                                            const std::ptrdiff_t limit) noexcept
+{
+    return expected.CountMatching<ReadForm::kPaired>(c, limit);
+}
+#endif
+#endif
+
+// Which of those a call of MixStereo uses, chosen once per call.
+enum class Reader { kPortable, kAvx, kPairedAvx };
+
+std::ptrdiff_t CountMatching(const PreparedReading& expected, const ControlSource& c, const std::ptrdiff_t limit,
+                             const Reader reader) noexcept
+{
+#if defined(SORVANTA_AVX_MIX)
+    if (reader == Reader::kPairedAvx) return CountMatchingPaired(expected, c, limit);
+    if (reader == Reader::kAvx) return CountMatchingAvx(expected, c, limit);
+#else
+    (void)reader;
+#endif
+#if defined(__SSE2__)
+    return CountMatchingSse(expected, c, limit);
+#else
+    return expected.CountMatching(c, limit);
+#endif
+}
 
 // ---------------------------------------------------------------------------
 // The mix.
@@ -352,22 +438,19 @@ std::ptrdiff_t SafeGroupWidth(const double* left, const double* right) noexcept
     return static_cast<std::ptrdiff_t>(std::min<std::uintptr_t>(distance / sizeof(double), 4));
 }
 
-// Mixes groups of samples from index 0 while each sample of a group reads
-// `prepared`, as far as `available` lasts; returns how many were mixed.
-// Samples and ring slots advance together, so one index serves all three
-// arrays. With kReadEach false the samples have read `prepared` already.
-template <class G, bool kDelayRight, bool kReadEach>
+// Mixes groups of samples from index 0, all of which have read `prepared`,
+// as far as `available` lasts; returns how many were mixed. Samples and
+// ring slots advance together, so one index serves all three arrays.
+template <class G, bool kDelayRight>
 SORVANTA_ALWAYS_INLINE std::ptrdiff_t MixGroups(double* const left, double* const right, double* const slots,
                                                 const std::ptrdiff_t available, const LineWrite& line,
-                                                const ControlSource& c, const Reading& prepared) noexcept
+                                                const Reading& prepared) noexcept
 {
     constexpr std::ptrdiff_t kWidth = G::kCount;
-    const PreparedReading expected(prepared);
     const Levels<G> levels(prepared, line);
     std::ptrdiff_t k = 0;
 #pragma GCC unroll 2
     for (; k + kWidth <= available; k += kWidth) {
-        if (kReadEach && !expected.template ReadAgain<kWidth>(c)) break;
         MixLanes<kDelayRight>(left + k, right + k, slots + k, levels);
     }
     return k;
@@ -376,12 +459,25 @@ SORVANTA_ALWAYS_INLINE std::ptrdiff_t MixGroups(double* const left, double* cons
 #if defined(SORVANTA_AVX_MIX)
 // Four at a time for processors with AVX; chosen at run time, so the
 // library still runs on any processor with SSE2.
-template <bool kDelayRight, bool kReadEach>
-__attribute__((target("avx"))) std::ptrdiff_t MixQuads(double* left, double* right, double* slots,
-                                                       std::ptrdiff_t available, const LineWrite& line,
-                                                       const ControlSource c, const Reading& prepared) noexcept
+template <bool kDelayRight>
+__attribute__((noinline, target("avx"))) std::ptrdiff_t MixQuads(double* left, double* right, double* slots,
+                                                                 std::ptrdiff_t available, const LineWrite& line,
+                                                                 const Reading& prepared) noexcept
 {
-    return MixGroups<Four, kDelayRight, kReadEach>(left, right, slots, available, line, c, prepared);
+    return MixGroups<Four, kDelayRight>(left, right, slots, available, line, prepared);
+}
+#endif
+
+#if defined(__SSE2__)
+// Two at a time, on every processor with SSE2. Out of line like the quads:
+// inlined into the caller's loop it reloaded its pointers and constants
+// from the stack for every pair.
+template <bool kDelayRight>
+__attribute__((noinline)) std::ptrdiff_t MixPairs(double* left, double* right, double* slots,
+                                                  std::ptrdiff_t available, const LineWrite& line,
+                                                  const Reading& prepared) noexcept
+{
+    return MixGroups<Two, kDelayRight>(left, right, slots, available, line, prepared);
 }
 #endif
 
@@ -389,80 +485,75 @@ __attribute__((target("avx"))) std::ptrdiff_t MixQuads(double* left, double* rig
 // run; atomic so that a mix on another thread never reads it torn.
 std::atomic<std::ptrdiff_t> widestGroupAllowed{4};
 
-// The widest group this processor may mix in, read once per call of
-// MixStereo rather than per run.
-std::ptrdiff_t WidestGroup() noexcept
+// What one call of MixStereo may use: the widest group this processor and
+// these arrays allow, and how the controls are read.
+struct MixPlan {
+    std::ptrdiff_t width;
+    Reader reader;
+};
+
+MixPlan PlanFor(const double* left, const double* right, const ControlSource& c) noexcept
 {
-    const std::ptrdiff_t allowed = widestGroupAllowed.load(kRelaxed);
+    std::ptrdiff_t width = std::min(SafeGroupWidth(left, right), widestGroupAllowed.load(kRelaxed));
+    Reader reader = Reader::kPortable;
 #if defined(SORVANTA_AVX_MIX)
-    if (!ProcessorHasAvx()) return std::min<std::ptrdiff_t>(allowed, 2);
+    if (ProcessorHasAvx()) {
+        reader = c.LevelsPaired() ? Reader::kPairedAvx : Reader::kAvx;
+    } else {
+        width = std::min<std::ptrdiff_t>(width, 2);
+    }
+#else
+    (void)c;
 #endif
-    return allowed;
+    return {width, reader};
 }
 
-// The samples that follow one mixed with `prepared` (Delay not 0), as many
-// as read the same and as samples and slots last, in groups of at most
-// `width` (which the processor can mix in); returns how many were mixed.
-// Groups and single samples alike.
-template <bool kDelayRight, bool kReadEach>
-std::ptrdiff_t MixGroupsAndRest(double* left, double* right, double* slots, const std::ptrdiff_t available,
-                                const LineWrite& line, const ControlSource c, const Reading& prepared,
-                                const std::ptrdiff_t width) noexcept
+// `count` samples that have all read `prepared` (Delay not 0), in groups
+// of at most `width` and then one by one.
+template <bool kDelayRight>
+void MixRead(double* left, double* right, double* slots, const std::ptrdiff_t count, const LineWrite& line,
+             const Reading& prepared, const std::ptrdiff_t width) noexcept
 {
     std::ptrdiff_t done = 0;
 #if defined(SORVANTA_AVX_MIX)
-    if (width >= 4) {
-        done = MixQuads<kDelayRight, kReadEach>(left, right, slots, available, line, c, prepared);
-    }
+    if (width >= 4) done = MixQuads<kDelayRight>(left, right, slots, count, line, prepared);
 #endif
 #if defined(__SSE2__)
     if (width >= 2) {
-        done += MixGroups<Two, kDelayRight, kReadEach>(left + done, right + done, slots + done, available - done,
-                                                        line, c, prepared);
+        done += MixPairs<kDelayRight>(left + done, right + done, slots + done, count - done, line, prepared);
     }
 #else
     (void)width;
 #endif
-    if (!kReadEach) {
-        done += MixGroups<One, kDelayRight, false>(left + done, right + done, slots + done, available - done,
-                                                      line, c, prepared);
-    }
-    return done;
+    MixGroups<One, kDelayRight>(left + done, right + done, slots + done, count - done, line, prepared);
 }
 
-#if defined(SORVANTA_SSE_READINGS)
-// Samples check their readings this many at a time before they are mixed:
-// the 32-bit build has too few registers to do both in one loop.
+// Samples check their readings this many at a time before they are mixed,
+// so that a reading is never far ahead of its sample's mix.
 constexpr std::ptrdiff_t kReadAhead = 1024;
 
+// Sample 0, which read `prepared` (Delay not 0), and as many after it as
+// read the same and as samples and slots last; returns how many were mixed.
+// Each sample reads the controls once, in a loop of loads and compares
+// alone, and those that matched are then mixed without reading them; a
+// group starts at sample 0, so a ring run is mixed in whole groups.
 template <bool kDelayRight>
 std::ptrdiff_t MixMatching(double* left, double* right, double* slots, const std::ptrdiff_t available,
-                           const LineWrite& line, const ControlSource c, const Reading& prepared,
-                           const std::ptrdiff_t width) noexcept
+                           const LineWrite& line, const ControlSource& c, const Reading& prepared,
+                           const MixPlan& plan) noexcept
 {
     const PreparedReading expected(prepared);
     std::ptrdiff_t done = 0;
-    while (done < available) {
-        const std::ptrdiff_t ahead = std::min(available - done, kReadAhead);
-        const std::ptrdiff_t matched = expected.CountMatching(c, ahead);
-        MixGroupsAndRest<kDelayRight, false>(left + done, right + done, slots + done, matched, line, c, prepared,
-                                             width);
-        done += matched;
-        if (matched < ahead) break;
+    std::ptrdiff_t read = 1; // samples that have read `prepared`
+    for (;;) {
+        const std::ptrdiff_t ahead = std::min(available, done + kReadAhead) - read;
+        const std::ptrdiff_t matched = ahead > 0 ? CountMatching(expected, c, ahead, plan.reader) : 0;
+        read += matched;
+        MixRead<kDelayRight>(left + done, right + done, slots + done, read - done, line, prepared, plan.width);
+        done = read;
+        if (matched < ahead || done == available) return done;
     }
-    return done;
 }
-#else
-// Each group checks its readings and is mixed in the same loop; what is
-// left over goes back to one sample at a time.
-template <bool kDelayRight>
-std::ptrdiff_t MixMatching(double* left, double* right, double* slots, const std::ptrdiff_t available,
-                           const LineWrite& line, const ControlSource c, const Reading& prepared,
-                           const std::ptrdiff_t width) noexcept
-{
-    return MixGroupsAndRest<kDelayRight, true>(left, right, slots, available, line, c, prepared, width);
-}
-#endif
 
 struct RunResult {
     std::uint32_t samples; // mixed
@@ -473,19 +564,21 @@ struct RunResult {
 // slots, stopping when either runs out.
 RunResult MixRun(double* const left, double* const right, const std::uint32_t count, double* const slots,
                  const std::uint32_t slotCount, const LineWrite& line, const ControlSource c,
-                 const std::ptrdiff_t width) noexcept
+                 const MixPlan& plan) noexcept
 {
     std::uint32_t i = 0;
     std::uint32_t s = 0;
     while (i < count && s < slotCount) {
         const Reading reading = c.Read();
-        s += MixSample(left + i, right + i, slots + s, line, reading) ? 1 : 0;
-        ++i;
-        if (reading.delay == 0) continue;
+        if (reading.delay == 0) {
+            MixSample(left + i, right + i, slots + s, line, reading);
+            ++i;
+            continue;
+        }
         const auto available = static_cast<std::ptrdiff_t>(std::min(count - i, slotCount - s));
         const auto matched = static_cast<std::uint32_t>(
-            reading.delay > 0 ? MixMatching<true>(left + i, right + i, slots + s, available, line, c, reading, width)
-                              : MixMatching<false>(left + i, right + i, slots + s, available, line, c, reading, width));
+            reading.delay > 0 ? MixMatching<true>(left + i, right + i, slots + s, available, line, c, reading, plan)
+                              : MixMatching<false>(left + i, right + i, slots + s, available, line, c, reading, plan));
         i += matched;
         s += matched;
     }
@@ -497,7 +590,7 @@ RunResult MixRun(double* const left, double* const right, const std::uint32_t co
 void MixStereo(double* left, double* right, std::uint32_t n, const MixControls& controls, DelayLine& line) noexcept
 {
     const ControlSource source{&controls.delay, &controls.dryOut, &controls.exVol};
-    const std::ptrdiff_t width = std::min(SafeGroupWidth(left, right), WidestGroup());
+    const MixPlan plan = PlanFor(left, right, source);
     std::uint32_t done = 0;
 
     if (line.Empty()) {
@@ -506,7 +599,7 @@ void MixStereo(double* left, double* right, std::uint32_t n, const MixControls& 
         const LineWrite nothingKept(0.0);
         while (done < n) {
             double nothing = 0.0;
-            done += MixRun(left + done, right + done, n - done, &nothing, 1, nothingKept, source, width).samples;
+            done += MixRun(left + done, right + done, n - done, &nothing, 1, nothingKept, source, plan).samples;
         }
         return;
     }
@@ -516,7 +609,7 @@ void MixStereo(double* left, double* right, std::uint32_t n, const MixControls& 
     const LineWrite write(line.Factor());
     while (done < n) {
         const RunResult run =
-            MixRun(left + done, right + done, n - done, line.RunStart(), line.RunLength(), write, source, width);
+            MixRun(left + done, right + done, n - done, line.RunStart(), line.RunLength(), write, source, plan);
         line.Advance(run.pushes);
         done += run.samples;
     }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "dsp/delay_line.h"
 #include "dsp/mix.h"
@@ -31,8 +33,10 @@ struct WorkBlock {
 // DryOut, ExVol and Delay are read for every sample while the settings
 // window or a preset load may write them from another thread, so they are
 // atomics: every read and write is whole, with no lock (relaxed order).
+// DryOut and ExVol share one aligned 16-byte block, which processors with
+// AVX let the mix read in one load that takes each of them whole.
 struct EffectSettings {
-    std::atomic<double> DryOut{0.0};      // dry level, factor
+    alignas(16) std::atomic<double> DryOut{0.0}; // dry level, factor
     std::atomic<double> ExVol{0.0};       // delayed share in the mixed channel, factor
     sorvanta::DelayLine delayLine;        // sized by OpenStream
     std::atomic<std::int32_t> Delay{0};   // ms; the sign picks the delayed channel
@@ -42,6 +46,19 @@ struct EffectSettings {
     std::unique_ptr<sorvanta::WorkBlock> workBlock; // present exactly while a stream is open
 
     sorvanta::MixControls Controls() const noexcept { return {DryOut, ExVol, Delay}; }
+
+    // Records live on the heap with their alignment kept: the 32-bit
+    // compiler takes any new as 16-byte aligned, while the runtime's
+    // allocator there gives 8.
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+    {
+        return ::operator new(size, std::align_val_t{alignof(EffectSettings)}, std::nothrow);
+    }
+    static void operator delete(void* record) noexcept
+    {
+        ::operator delete(record, std::align_val_t{alignof(EffectSettings)});
+    }
+    static void operator delete(void* record, const std::nothrow_t&) noexcept { operator delete(record); }
 };
 
 // Whole reads and writes without a lock: the processing thread must never

@@ -29,7 +29,7 @@ using testing::Noise;
 using testing::ReferenceWidener;
 
 struct LiveControls {
-    std::atomic<double> dryOut{1.0};
+    alignas(16) std::atomic<double> dryOut{1.0}; // with exVol, one block the mix may read at once
     std::atomic<double> exVol{0.8};
     std::atomic<std::int32_t> delay{6};
     MixControls View() const { return {dryOut, exVol, delay}; }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "plugin/effect_settings.h"
 #include "plugin/parameters.h"
 
@@ -19,6 +23,24 @@ TEST(Parameters, TableAndTypeListInStoredOrder)
 double TableFactor(std::int32_t ParameterSpec::*which, std::size_t index)
 {
     return static_cast<double>(kParameterTable[index].*which) * 0.01;
+}
+
+// The mix reads DryOut and ExVol in one load only from an aligned 16-byte
+// block; the 32-bit runtime's allocator would hand out records 8 bytes off.
+TEST(Parameters, RecordsKeepDryOutAndExVolInOneAlignedBlock)
+{
+    std::vector<std::unique_ptr<EffectSettings>> records;
+    for (int i = 0; i < 16; ++i) {
+        records.push_back(SettingsFromParameters(kCreationDefaults));
+        ASSERT_TRUE(records.back());
+        records.push_back(CopyParameters(*records.back()));
+        ASSERT_TRUE(records.back());
+    }
+    for (const auto& record : records) {
+        const auto dry = reinterpret_cast<std::uintptr_t>(&record->DryOut);
+        EXPECT_EQ(dry % 16, 0u);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&record->ExVol), dry + sizeof(double));
+    }
 }
 
 TEST(Parameters, DefaultsReachTheirOwnFieldsOfTheRecord)
