@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "lv2/identity.h"
 
 namespace {
@@ -110,51 +111,15 @@ void RunPlugin(benchmark::State& state, const char* uri)
 const std::string kSorvantaName = "Sorvanta/512-frame blocks";
 const std::string kPeerName = "CalfHaasEnhancer/512-frame blocks";
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool wanted = run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median"
-                                                                   : run.repetitions <= 1;
-            const auto items = run.counters.find("items_per_second");
-            if (wanted && items != run.counters.end()) rates_[run.run_name.function_name] = items->second.value;
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double ours = rates_[kSorvantaName];
-        const double peer = rates_[kPeerName];
-        if (ours <= 0.0 || peer <= 0.0) return;
-        std::printf("\nSorvanta           %12.0f frames/s\nCalf Haas Enhancer %12.0f frames/s\n"
-                    "ratio %.1f (target at least 10)\n",
-                    ours, peer, ours / peer);
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark(kSorvantaName.c_str(), RunPlugin, sorvanta::lv2::kPluginUri);
     benchmark::RegisterBenchmark(kPeerName.c_str(), RunPlugin, kPeerUri);
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=9";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions, interleaving});
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    sorvanta::bench::RatioReporter reporter({kSorvantaName, "Sorvanta"}, {kPeerName, "Calf Haas Enhancer"},
+                                            "at least 10");
+    const int status = sorvanta::bench::RunInterleaved(argc, argv, reporter);
     lilv_world_free(World());
-    return 0;
+    return status;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "bench/stream_workload.h"
 #include "host/host_error.h"
 #include "host/stream/plugin_binding.h"
@@ -62,53 +63,11 @@ void ProcessStream(benchmark::State& state)
 BENCHMARK(Baseline)->Name("Baseline/10000 frames");
 BENCHMARK(ProcessStream)->Name("ProcessStream/10000 frames");
 
-// Prints the usual table, then the two rates in frames per second and their
-// ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With repetitions, compare medians; without, the single run.
-            const bool wanted = run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median"
-                                                                   : run.repetitions <= 1;
-            const auto items = run.counters.find("items_per_second");
-            if (wanted && items != run.counters.end()) rates_[run.run_name.function_name] = items->second.value;
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double baseline = rates_["Baseline/10000 frames"];
-        const double effect = rates_["ProcessStream/10000 frames"];
-        if (baseline <= 0.0 || effect <= 0.0) return;
-        std::printf("\nBaseline      %12.0f frames/s\nProcessStream %12.0f frames/s\n"
-                    "ratio %.2f (target at least 0.50)\n",
-                    baseline, effect, effect / baseline);
-    }
-
-private:
-    std::map<std::string, double> rates_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Alternating repetitions unless the command line says otherwise: only
-    // rates from the same run can be compared on a shared machine.
-    std::vector<char*> args(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=9";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, {repetitions, interleaving});
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    sorvanta::bench::RatioReporter reporter({"ProcessStream/10000 frames", "ProcessStream"},
+                                            {"Baseline/10000 frames", "Baseline"}, "at least 0.55");
+    return sorvanta::bench::RunInterleaved(argc, argv, reporter);
 }
