@@ -283,12 +283,13 @@ int RunBatch(const Options& options)
     std::mutex printing;
     const unsigned jobs = options.jobs > 0 ? options.jobs : DefaultJobCount();
     const Measuring measuring = MeasuringFor(options, false);
-    // Where a stream's threads do not fit beside the other jobs', its
-    // measurements do not either: they run in line on the job's thread.
+    // Loudness and true peak keep threads of their own while a job has
+    // more than a core to itself; where every core has a job, they run in
+    // line on the job's thread.
     const auto jobsInFlight = static_cast<unsigned>(std::min<std::size_t>(jobs, options.inputs.size()));
     JobThreads threads;
     threads.stagesOnThreads = StreamThreadsFit(jobsInFlight, StreamThreads(measuring.figures));
-    threads.measuring = {threads.stagesOnThreads, analysis::TruePeakMeter::WorkersFor(jobsInFlight)};
+    threads.measuring = {jobsInFlight < DefaultJobCount(), analysis::TruePeakMeter::WorkersFor(jobsInFlight)};
     const auto failures = RunJobs(
         options.inputs.size(), jobs,
         [&](std::size_t i) {
