@@ -46,11 +46,14 @@ struct TruePeakMeter::Worker {
 
 unsigned TruePeakMeter::WorkersFor(unsigned streams)
 {
-    // Each stream measures two signals (input and output) beside three
-    // threads of its own: a quarter of its share of the processors each.
-    // More workers than that only take turns with the other jobs.
+    // A stream measures two signals (input and output) beside three
+    // threads of its own: alone, a quarter of the processors each. Streams
+    // measured at once share that, rounded up, so that two still overlap
+    // their scans; more workers only take turns with the other jobs.
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp(processors / (4 * std::max(1u, streams)), 1u, kMostWorkers);
+    const unsigned alone = std::clamp(processors / 4, 1u, kMostWorkers);
+    const unsigned sharing = std::max(1u, streams);
+    return (alone + sharing - 1) / sharing;
 }
 
 TruePeakMeter::TruePeakMeter(unsigned channels, unsigned workers, bool onThreads) : channels_(channels)
