@@ -45,14 +45,15 @@ private:
 
 } // namespace
 
-LoudnessWorker::LoudnessWorker(unsigned channels, int sampleRate)
+LoudnessWorker::LoudnessWorker(unsigned channels, int sampleRate, bool onThread)
     : channels_(channels),
       filter_(KWeighting(sampleRate)),
       weighable_(sampleRate >= kLowestRate),
       stepFrames_(StepFrames(sampleRate)),
       gate_(stepFrames_),
       worker_(kBufferFrames, kBuffers,
-              [this](const double* first, const double* second, std::size_t frames) { Measure(first, second, frames); })
+              [this](const double* first, const double* second, std::size_t frames) { Measure(first, second, frames); },
+              onThread)
 {
 }
 

@@ -17,9 +17,10 @@ namespace sorvanta::host::analysis {
 
 class LoudnessWorker {
 public:
-    // A measurement of `channels` (1 or 2) at `sampleRate`. Throws
+    // A measurement of `channels` (1 or 2) at `sampleRate`, on a thread of
+    // its own or (without `onThread`) in line on the caller's. Throws
     // std::system_error when no thread can be started.
-    LoudnessWorker(unsigned channels, int sampleRate);
+    LoudnessWorker(unsigned channels, int sampleRate, bool onThread = true);
 
     // Queues `frames` frames: `first` alone, or `first` and `second` for a
     // two-channel measurement (`second` null: the same as `first`). Waits

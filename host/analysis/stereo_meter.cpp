@@ -17,7 +17,7 @@ double LinearToDb(double linear)
 }
 
 StereoMeter::StereoMeter(int channels, int sampleRate, double integerSteps, bool loudness,
-                         CorrelationWindows::WindowHandler alsoOnWindow)
+                         const MeasuringThreads& threads, CorrelationWindows::WindowHandler alsoOnWindow)
     : channels_(channels),
       sampleRate_(sampleRate),
       clipLevel_(integerSteps > 0.0 ? (integerSteps - 1.0) / integerSteps : 1.0),
@@ -34,8 +34,12 @@ StereoMeter::StereoMeter(int channels, int sampleRate, double integerSteps, bool
                    OnWindow(start, window);
                    if (alsoOnWindow_) alsoOnWindow_(start, window);
                }),
-      loudness_(loudness ? std::make_unique<LoudnessWorker>(static_cast<unsigned>(channels), sampleRate) : nullptr),
-      truePeak_(loudness ? std::make_unique<TruePeakMeter>(static_cast<unsigned>(channels)) : nullptr)
+      loudness_(loudness ? std::make_unique<LoudnessWorker>(static_cast<unsigned>(channels), sampleRate,
+                                                                threads.ofTheirOwn)
+                          : nullptr),
+      truePeak_(loudness ? std::make_unique<TruePeakMeter>(static_cast<unsigned>(channels), threads.truePeakWorkers,
+                                                               threads.ofTheirOwn)
+                          : nullptr)
 {
 }
 

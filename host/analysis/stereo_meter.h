@@ -11,6 +11,7 @@
 
 #include "host/analysis/correlation_windows.h"
 #include "host/analysis/loudness_worker.h"
+#include "host/analysis/measuring_threads.h"
 #include "host/analysis/true_peak_meter.h"
 #include "host/analysis/sample_extremes.h"
 #include "host/analysis/stereo_figures.h"
@@ -23,10 +24,11 @@ public:
     // format (2^(bits-1)), 0 for floating point. A sample counts as clipped
     // when it is, or would be written as, the format's largest or smallest
     // value: for floating point, when its magnitude reaches 1. Without
-    // `loudness`, integrated loudness and true peak are left out.
-    // `alsoOnWindow`, when given, sees every correlation window too.
+    // `loudness`, integrated loudness and true peak are left out; they run
+    // on the threads `threads` allows. `alsoOnWindow`, when given, sees
+    // every correlation window too.
     StereoMeter(int channels, int sampleRate, double integerSteps, bool loudness = true,
-                CorrelationWindows::WindowHandler alsoOnWindow = {});
+                const MeasuringThreads& threads = {}, CorrelationWindows::WindowHandler alsoOnWindow = {});
     ~StereoMeter();
     StereoMeter(const StereoMeter&) = delete;
     StereoMeter& operator=(const StereoMeter&) = delete;

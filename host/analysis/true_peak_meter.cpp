@@ -16,10 +16,11 @@ constexpr unsigned kMostWorkers = 4;
 } // namespace
 
 struct TruePeakMeter::Worker {
-    Worker(std::size_t index, std::size_t workers)
+    Worker(std::size_t index, std::size_t workers, bool onThread)
         : index(index), workers(workers),
           thread(kSpan + 2 * kMargin, kSpanBuffers,
-                 [this](const double* first, const double* second, std::size_t frames) { Scan(first, second, frames); })
+                 [this](const double* first, const double* second, std::size_t frames) { Scan(first, second, frames); },
+                 onThread)
     {
     }
 
@@ -43,18 +44,22 @@ struct TruePeakMeter::Worker {
     BlockWorker thread;  // last: its thread uses the rest
 };
 
-unsigned TruePeakMeter::DefaultWorkers()
+unsigned TruePeakMeter::WorkersFor(unsigned streams)
 {
-    // Two signals (input and output) are measured at once beside three
-    // threads of the stream: a quarter of the processors each.
+    // A stream measures two signals (input and output) beside three
+    // threads of its own: alone, a quarter of the processors each. Streams
+    // measured at once share that, rounded up, so that two still overlap
+    // their scans; more workers only take turns with the other jobs.
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp(processors / 4, 1u, kMostWorkers);
+    const unsigned alone = std::clamp(processors / 4, 1u, kMostWorkers);
+    const unsigned sharing = std::max(1u, streams);
+    return (alone + sharing - 1) / sharing;
 }
 
-TruePeakMeter::TruePeakMeter(unsigned channels, unsigned workers) : channels_(channels)
+TruePeakMeter::TruePeakMeter(unsigned channels, unsigned workers, bool onThreads) : channels_(channels)
 {
-    const unsigned count = workers > 0 ? workers : DefaultWorkers();
-    for (unsigned i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>(i, count));
+    const unsigned count = !onThreads ? 1 : workers > 0 ? workers : WorkersFor(1);
+    for (unsigned i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>(i, count, onThreads));
     // Silence before the signal.
     for (unsigned c = 0; c < channels_; ++c) pending_[c].assign(kMargin, 0.0);
 }

@@ -17,9 +17,10 @@ namespace sorvanta::host::analysis {
 
 class TruePeakMeter {
 public:
-    // `channels` 1 or 2, on `workers` threads (0: as many as suit the
-    // processors). Throws std::system_error when no thread can be started.
-    explicit TruePeakMeter(unsigned channels, unsigned workers = 0);
+    // `channels` 1 or 2, on `workers` threads (0: WorkersFor(1)), or
+    // without `onThreads` in line on the caller's. Throws
+    // std::system_error when no thread can be started.
+    explicit TruePeakMeter(unsigned channels, unsigned workers = 0, bool onThreads = true);
     ~TruePeakMeter();
     TruePeakMeter(const TruePeakMeter&) = delete;
     TruePeakMeter& operator=(const TruePeakMeter&) = delete;
@@ -32,8 +33,9 @@ public:
     // the signal: nothing may be added after.
     double Peak();
 
-    // How many workers a meter gets by default on this machine.
-    static unsigned DefaultWorkers();
+    // How many workers a meter gets on this machine while `streams`
+    // streams (the jobs of a batch) are measured at once.
+    static unsigned WorkersFor(unsigned streams);
 
 private:
     struct Worker;

@@ -8,6 +8,7 @@
 
 #include "host/analysis/figure_table.h"
 #include "host/analysis/report.h"
+#include "host/analysis/true_peak_meter.h"
 #include "host/analysis/warnings.h"
 #include "host/cli/batch_runner.h"
 #include "host/cli/command_support.h"
@@ -88,13 +89,19 @@ Measuring MeasuringFor(const Options& options, bool picture)
     return {shown || picture, (options.loudness && !options.quiet) || reported, picture};
 }
 
+// How a job's threads are sized: to the jobs in flight beside it.
+struct JobThreads {
+    bool stagesOnThreads = true;
+    analysis::MeasuringThreads measuring;
+};
+
 // Widens one file, measuring it as `measuring` says, into OUT staged in
-// the result (the caller puts it in place), with the stream's stages on
-// threads of their own or not. Throws HostError.
+// the result (the caller puts it in place), with its threads sized as
+// `threads` says. Throws HostError.
 ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const std::string& inputPath,
                           const std::string& outputPath, bool showProgress, const Measuring& measuring,
                           const std::optional<std::string>& monoCheckPath = std::nullopt,
-                          bool stagesOnThreads = true)
+                          const JobThreads& threads = {})
 {
     ProcessedFile result;
     result.entry.input = inputPath;
@@ -122,16 +129,18 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
                                  ": --stereo does nothing here: IN is already stereo");
     }
     StreamOptions stream;
-    stream.stagesOnThreads = stagesOnThreads;
+    stream.stagesOnThreads = threads.stagesOnThreads;
     stream.dither = options.dither && LosesBits(input, output);
     if (options.dither && !stream.dither) {
         result.notices.push_back("sorvanta: " + ShownName(outputPath) + ": --dither does nothing here: OUT keeps IN's bits");
     }
     if (measuring.figures) {
         result.input = std::make_unique<SignalMeasurement>(input.channels, input.sampleRate, input.format,
-                                                           measuring.picture, measuring.loudness);
+                                                           measuring.picture, measuring.loudness,
+                                                           threads.measuring);
         result.output = std::make_unique<SignalMeasurement>(streamChannels, output.sampleRate, output.format,
-                                                            measuring.picture, measuring.loudness);
+                                                            measuring.picture, measuring.loudness,
+                                                            threads.measuring);
         stream.input = result.input->Tap();
         stream.output = result.output->Tap();
     }
@@ -279,14 +288,19 @@ int RunBatch(const Options& options)
     std::mutex printing;
     const unsigned jobs = options.jobs > 0 ? options.jobs : DefaultJobCount();
     const Measuring measuring = MeasuringFor(options, false);
-    const bool stagesOnThreads = StreamThreadsFit(std::min<std::size_t>(jobs, options.inputs.size()),
-                                                  StreamThreads(measuring.figures));
+    // Loudness and true peak keep threads of their own while a job has
+    // more than a core to itself; where every core has a job, they run in
+    // line on the job's thread.
+    const auto jobsInFlight = static_cast<unsigned>(std::min<std::size_t>(jobs, options.inputs.size()));
+    JobThreads threads;
+    threads.stagesOnThreads = StreamThreadsFit(jobsInFlight, StreamThreads(measuring.figures));
+    threads.measuring = {jobsInFlight < DefaultJobCount(), analysis::TruePeakMeter::WorkersFor(jobsInFlight)};
     const auto failures = RunJobs(
         options.inputs.size(), jobs,
         [&](std::size_t i) {
             ProcessedFile file =
                 ProcessFile(options, plugin, options.inputs[i], outputs[i], false, measuring, std::nullopt,
-                            stagesOnThreads);
+                            threads);
             file.staged->Commit();
             file.staged.reset();
             const std::lock_guard<std::mutex> lock(printing);

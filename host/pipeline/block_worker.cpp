@@ -9,27 +9,40 @@
 
 namespace sorvanta::host {
 
-BlockWorker::BlockWorker(std::size_t bufferFrames, std::size_t buffers, Measure measure)
+BlockWorker::BlockWorker(std::size_t bufferFrames, std::size_t buffers, Measure measure, bool onThread)
     : bufferFrames_(bufferFrames),
       measure_(std::move(measure)),
-      cycle_(buffers,
+      cycle_(onThread ? buffers : 0,
              [bufferFrames] {
                  auto buffer = std::make_unique<Buffer>();
                  buffer->first.resize(bufferFrames);
                  return buffer;
-             }),
-      thread_([this] { cycle_.Cancel(); }, [this] { MeasureAll(); })
+             })
 {
+    if (onThread) thread_.emplace([this] { cycle_.Cancel(); }, [this] { MeasureAll(); });
 }
 
 BlockWorker::~BlockWorker()
 {
+    if (!thread_) return;
     cycle_.CloseAfter(kFill);
-    thread_.Join();
+    thread_->Join();
 }
 
 void BlockWorker::Add(const double* first, const double* second, std::size_t frames)
 {
+    if (!thread_) {
+        for (std::size_t done = 0; done < frames && !failure_;) {
+            const std::size_t count = std::min(frames - done, bufferFrames_);
+            try {
+                measure_(first + done, second != nullptr ? second + done : nullptr, count);
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+            done += count;
+        }
+        return;
+    }
     for (std::size_t done = 0; done < frames;) {
         Buffer* buffer = cycle_.Take(kFill);
         // Only this object cancels or closes the cycle, and not meanwhile.
@@ -51,7 +64,7 @@ void BlockWorker::Add(const double* first, const double* second, std::size_t fra
 
 void BlockWorker::Drain() const
 {
-    cycle_.WaitForAll(kFill);
+    if (thread_) cycle_.WaitForAll(kFill);
     if (failure_) std::rethrow_exception(failure_);
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "host/pipeline/block_cycle.h"
@@ -21,9 +22,13 @@ public:
     // where Add was given none.
     using Measure = std::function<void(const double* first, const double* second, std::size_t frames)>;
 
-    // Buffers of `bufferFrames` frames each, `buffers` of them. Throws
-    // std::system_error when no thread can be started.
-    BlockWorker(std::size_t bufferFrames, std::size_t buffers, Measure measure);
+    // Buffers of `bufferFrames` frames each, `buffers` of them. Without
+    // `onThread`, Add measures in line on the caller's thread, in the same
+    // pieces, and nothing is copied: where every core already has work
+    // (a batch of many jobs), a thread more only takes turns and costs
+    // the copies and wake-ups. Throws std::system_error when no thread
+    // can be started.
+    BlockWorker(std::size_t bufferFrames, std::size_t buffers, Measure measure, bool onThread = true);
     ~BlockWorker();
     BlockWorker(const BlockWorker&) = delete;
     BlockWorker& operator=(const BlockWorker&) = delete;
@@ -53,7 +58,7 @@ private:
     // The first error, set by the worker before it hands the buffer back;
     // later blocks are dropped.
     std::exception_ptr failure_;
-    StageThread thread_;  // last: it uses the rest
+    std::optional<StageThread> thread_;  // last: it uses the rest
 };
 
 } // namespace sorvanta::host

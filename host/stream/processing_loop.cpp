@@ -544,8 +544,10 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
                     const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options)
 {
     const bool stereo = streamChannels == 2;
-    std::vector<double> left(kHostBlockFrames);
-    std::vector<double> right(stereo ? kHostBlockFrames : 0);
+    // Left as the system gives them (nothing reads more than the plug-in
+    // wrote), so that a short file touches only the pages it fills.
+    const std::unique_ptr<double[]> left(new double[kHostBlockFrames]);
+    const std::unique_ptr<double[]> right(stereo ? new double[kHostBlockFrames] : nullptr);
     const bool onThreads = options.stagesOnThreads && ThreadsPay(reader.Frames());
     // The output is as long as the input.
     FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames(), onThreads);
@@ -555,13 +557,13 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
 
     StreamResult result;
     for (;;) {
-        SampleBlock block{kHostBlockFrames, left.data(), stereo ? right.data() : nullptr};
+        SampleBlock block{kHostBlockFrames, left.get(), right.get()};
         const std::uint32_t processed = effect.Process(block);
         source.RethrowFailure();
         if (processed > kHostBlockFrames) {
             throw HostError(effect.LibraryPath(), "the plug-in reported more samples than it was asked for");
         }
-        sink.Write(processed, left.data(), stereo ? right.data() : nullptr);
+        sink.Write(processed, left.get(), right.get());
         result.frames += processed;
         if (onProgress) onProgress(result.frames);
         // A short count is the end of the input.

@@ -18,9 +18,10 @@ constexpr std::size_t kMeasureBuffers = 8;
 } // namespace
 
 SignalMeasurement::SignalMeasurement(int channels, int sampleRate, int fileFormat, bool withPicture,
-                                     bool withLoudness)
+                                     bool withLoudness, const analysis::MeasuringThreads& threads)
     : picture_(withPicture ? std::make_unique<analysis::StereoPicture>(sampleRate, false) : nullptr),
       meter_(channels, sampleRate, IntegerFullScale(fileFormat).value_or(0.0), withLoudness,
+             threads,
              picture_ ? analysis::CorrelationWindows::WindowHandler(
                             [picture = picture_.get()](std::uint64_t, const analysis::ChannelSums& window) {
                                 picture->AddWindow(window);

@@ -18,8 +18,9 @@ class SignalMeasurement {
 public:
     // A signal of `channels` channels that is, or will be, stored in
     // `fileFormat` (SF_FORMAT_*), whose range is what clips. Loudness and
-    // true peak only `withLoudness`.
-    SignalMeasurement(int channels, int sampleRate, int fileFormat, bool withPicture, bool withLoudness);
+    // true peak only `withLoudness`, on the threads `threads` allows.
+    SignalMeasurement(int channels, int sampleRate, int fileFormat, bool withPicture, bool withLoudness,
+                      const analysis::MeasuringThreads& threads = {});
 
     // Measured on a thread of its own: the caller only copies the samples.
     void Add(const double* left, const double* right, std::size_t frames);

@@ -66,9 +66,9 @@ std::optional<double> ReferenceLoudness(const std::vector<std::vector<double>>& 
     return gated(std::max(-70.0, *ungated - 10.0));
 }
 
-std::optional<double> Measured(const StereoSignal& signal, unsigned channels, int rate)
+std::optional<double> Measured(const StereoSignal& signal, unsigned channels, int rate, bool onThread = true)
 {
-    LoudnessWorker worker(channels, rate);
+    LoudnessWorker worker(channels, rate, onThread);
     // Odd block sizes, so that blocks straddle the worker's buffers and steps.
     for (std::size_t done = 0, block = 1; done < signal.left.size(); done += block, block = block * 3 + 7) {
         block = std::min(block, signal.left.size() - done);
@@ -125,6 +125,7 @@ TEST(Loudness, ConcurrentMeasurementGatesEveryBlockExactly)
         SCOPED_TRACE(c.name);
         const auto measured = Measured(c.signal, c.channels, c.rate);
         ASSERT_TRUE(measured);
+        EXPECT_EQ(Measured(c.signal, c.channels, c.rate, false), measured) << "in line";
         if (c.rate == 48000) {
             std::vector<std::vector<double>> channels{c.signal.left};
             if (c.channels == 2) channels.push_back(c.signal.right);

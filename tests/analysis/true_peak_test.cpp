@@ -18,9 +18,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 double Db(double linear) { return 20.0 * std::log10(linear); }
 
-double Measured(const StereoSignal& signal, unsigned channels, unsigned workers = 0)
+double Measured(const StereoSignal& signal, unsigned channels, unsigned workers = 0, bool onThreads = true)
 {
-    TruePeakMeter meter(channels, workers);
+    TruePeakMeter meter(channels, workers, onThreads);
     for (std::size_t done = 0, block = 1; done < signal.left.size(); done += block, block = block * 3 + 11) {
         block = std::min(block, signal.left.size() - done);
         meter.Add(signal.left.data() + done, signal.right.data() + done, block);
@@ -157,6 +157,7 @@ TEST(TruePeak, ConcurrentWorkersFindTheSamePeakHoweverMany)
     signal.right[77777] = 0.99;
     const double one = Measured(signal, 2, 1);
     for (const unsigned workers : {2u, 3u, 5u}) EXPECT_EQ(Measured(signal, 2, workers), one) << workers;
+    EXPECT_EQ(Measured(signal, 2, 3, false), one) << "in line";
     EXPECT_EQ(Measured(Scaled(signal.left, 1.0), 1), Measured(signal, 1, 3)) << "mono";
     EXPECT_GE(one, 0.99);
     EXPECT_EQ(Measured(StereoSignal{}, 2), 0.0) << "empty";

@@ -67,8 +67,9 @@ TEST(Batch, ProcessesEveryFileReportsEachFailureAndExitsNonZero)
 }
 
 // With more jobs than the cores can give each stream's threads, every
-// stream runs on its job's thread alone: it must write the same bytes as a
-// single run (dither included) and measure the same figures.
+// stream, and its loudness and true peak, runs on its job's thread alone:
+// it must write the same bytes as a single run (dither included) and
+// measure the same figures.
 TEST(Batch, ManyJobsAtOnceWriteWhatSingleRunsWrite)
 {
     constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
