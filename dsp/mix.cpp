@@ -35,10 +35,14 @@
 // - Readings are compared as bits, each control taken with one load of its
 //   whole width (DryOut and ExVol in one 16-byte load where they share an
 //   aligned block and the processor has AVX, which makes such a load whole).
-//   Samples check their readings first, up to kReadAhead at a time, in a
-//   branch-free loop of loads and compares alone, and those that matched
-//   are then mixed without reading the controls: inside the mixing loop the
-//   loads cost several times what they cost alone.
+//   With the paired load, the 64-bit build checks each group of four in
+//   the loop that mixes it, so that the loads overlap the vector work.
+//   Otherwise samples check their readings first, up to kReadAhead at a
+//   time, in a branch-free loop of loads and compares alone, and those that
+//   matched are then mixed without reading the controls: the 32-bit build
+//   has too few registers for both in one loop, and with three loads a
+//   sample inside the mixing loop they cost several times what they cost
+//   alone.
 // - A run of the ring starts with a group, so the rest of it stays in step
 //   with the groups.
 // - Groups of four need AVX, which is looked for at run time on both builds,
@@ -468,6 +472,29 @@ __attribute__((noinline, target("avx"))) std::ptrdiff_t MixQuads(double* left, d
 }
 #endif
 
+#if defined(SORVANTA_AVX_MIX) && defined(__x86_64__)
+// Four at a time, each group checking its own samples' readings (DryOut
+// and ExVol paired) before it is mixed, up to the first group with a
+// sample that read something else. The 64-bit build has the registers to
+// do both in one loop, and there the loads of the next groups run while
+// the vector unit mixes this one instead of in a loop of their own.
+template <bool kDelayRight>
+__attribute__((noinline, target("avx"))) std::ptrdiff_t MixQuadsChecked(double* left, double* right,
+                                                                        double* slots, std::ptrdiff_t available,
+                                                                        const LineWrite& line, const ControlSource c,
+                                                                        const Reading& prepared) noexcept
+{
+    const PreparedReading expected(prepared);
+    const Levels<Four> levels(prepared, line);
+    std::ptrdiff_t k = 0;
+    for (; k + Four::kCount <= available; k += Four::kCount) {
+        if (!expected.AllRead<ReadForm::kPaired>(c, Four::kCount)) break;
+        MixLanes<kDelayRight>(left + k, right + k, slots + k, levels);
+    }
+    return k;
+}
+#endif
+
 #if defined(__SSE2__)
 // Two at a time, on every processor with SSE2. Out of line like the quads:
 // inlined into the caller's loop it reloaded its pointers and constants
@@ -542,6 +569,15 @@ std::ptrdiff_t MixMatching(double* left, double* right, double* slots, const std
                            const LineWrite& line, const ControlSource& c, const Reading& prepared,
                            const MixPlan& plan) noexcept
 {
+#if defined(SORVANTA_AVX_MIX) && defined(__x86_64__)
+    if (plan.width >= 4 && plan.reader == Reader::kPairedAvx) {
+        // Samples past the last whole group, and groups from the first
+        // whose readings differ, are left to the next run: its first sample
+        // reads the controls again.
+        const std::ptrdiff_t mixed = MixQuadsChecked<kDelayRight>(left, right, slots, available, line, c, prepared);
+        if (mixed > 0) return mixed;
+    }
+#endif
     const PreparedReading expected(prepared);
     std::ptrdiff_t done = 0;
     std::ptrdiff_t read = 1; // samples that have read `prepared`
