@@ -20,7 +20,7 @@ enum class ParameterUnit {
     Milliseconds, // stored as the 32 bits of a signed whole number
 };
 
-struct ParameterSpec {
+struct ParameterInfo {
     const char* key;      // the stored name, as presets spell it ("DryOut")
     const char* symbol;   // a lower-case identifier for other plug-in standards ("dry_out")
     const char* option;   // the host's long option, or null where none sets it
@@ -48,7 +48,7 @@ enum ParameterIndex : std::size_t {
     kFacFadingIndex = 3,
 };
 
-inline constexpr std::array<ParameterSpec, kParameterCount> kParameterTable{{
+inline constexpr std::array<ParameterInfo, kParameterCount> kParameterTable{{
     {"DryOut", "dry_out", "--dry-out", "Dry level", ParameterUnit::Percent, 100, 50, 0, 100,
      "the level of the dry mono sum"},
     {"ExVol", "ex_vol", "--ex-vol", "Delayed share", ParameterUnit::Percent, 80, 80, 0, 100,
@@ -66,9 +66,9 @@ constexpr const char* UnitSymbol(ParameterUnit unit) noexcept
 }
 
 // Whether a person can set it (a slider, an option, a control port).
-constexpr bool IsAdjustable(const ParameterSpec& spec) noexcept
+constexpr bool IsAdjustable(const ParameterInfo& parameter) noexcept
 {
-    return spec.minimum < spec.maximum;
+    return parameter.minimum < parameter.maximum;
 }
 
 } // namespace sorvanta

@@ -57,17 +57,17 @@ BundlePreset FromRecord(std::string name, const EffectSettings& record, const st
 {
     BundlePreset preset{std::move(name), {}};
     for (std::size_t i = 0; i < kControlPorts.size(); ++i) {
-        const ParameterSpec& spec = kParameterTable[kControlPorts[i].parameter];
+        const ParameterInfo& parameter = kParameterTable[kControlPorts[i].parameter];
         std::int32_t value = 0;
         switch (kControlPorts[i].parameter) {
-        case kDryOutIndex: value = PercentOf(record.DryOut.load(), origin, spec.key); break;
-        case kExVolIndex: value = PercentOf(record.ExVol.load(), origin, spec.key); break;
+        case kDryOutIndex: value = PercentOf(record.DryOut.load(), origin, parameter.key); break;
+        case kExVolIndex: value = PercentOf(record.ExVol.load(), origin, parameter.key); break;
         case kDelayIndex: value = record.Delay.load(); break;
         default: throw std::logic_error("a control port without a parameter");
         }
-        if (value < spec.minimum || value > spec.maximum) {
-            throw std::runtime_error(origin + ": " + spec.key + " " + std::to_string(value) + " lies outside " +
-                                     std::to_string(spec.minimum) + " to " + std::to_string(spec.maximum));
+        if (value < parameter.minimum || value > parameter.maximum) {
+            throw std::runtime_error(origin + ": " + parameter.key + " " + std::to_string(value) + " lies outside " +
+                                     std::to_string(parameter.minimum) + " to " + std::to_string(parameter.maximum));
         }
         preset.values[i] = value;
     }

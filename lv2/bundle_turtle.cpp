@@ -74,18 +74,19 @@ void WriteAudioPort(std::ostream& out, const AudioPortSpec& port)
 
 void WriteControlPort(std::ostream& out, const ControlPortSpec& port)
 {
-    const ParameterSpec& spec = kParameterTable[port.parameter];
+    const ParameterInfo& parameter = kParameterTable[port.parameter];
     out << "        a lv2:InputPort , lv2:ControlPort ;\n"
         << "        lv2:index " << port.index << " ;\n"
-        << "        lv2:symbol " << Quoted(spec.symbol) << " ;\n"
-        << "        lv2:name " << Quoted(spec.label) << " ;\n"
-        << "        rdfs:comment " << Quoted(std::string(1, static_cast<char>(std::toupper(spec.help[0]))) + (spec.help + 1) + ".")
+        << "        lv2:symbol " << Quoted(parameter.symbol) << " ;\n"
+        << "        lv2:name " << Quoted(parameter.label) << " ;\n"
+        << "        rdfs:comment "
+        << Quoted(std::string(1, static_cast<char>(std::toupper(parameter.help[0]))) + (parameter.help + 1) + ".")
         << " ;\n"
-        << "        lv2:default " << Decimal(spec.creationDefault) << " ;\n"
-        << "        lv2:minimum " << Decimal(spec.minimum) << " ;\n"
-        << "        lv2:maximum " << Decimal(spec.maximum) << " ;\n"
+        << "        lv2:default " << Decimal(parameter.creationDefault) << " ;\n"
+        << "        lv2:minimum " << Decimal(parameter.minimum) << " ;\n"
+        << "        lv2:maximum " << Decimal(parameter.maximum) << " ;\n"
         << "        lv2:portProperty lv2:integer ;\n"
-        << "        units:unit " << UnitUri(spec.unit) << "\n";
+        << "        units:unit " << UnitUri(parameter.unit) << "\n";
 }
 
 void WriteGroup(std::ostream& out, const char* part, bool input)

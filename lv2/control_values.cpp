@@ -5,13 +5,13 @@
 
 namespace sorvanta::lv2 {
 
-std::int32_t HeldValue(const float* port, const ParameterSpec& spec) noexcept
+std::int32_t HeldValue(const float* port, const ParameterInfo& parameter) noexcept
 {
-    if (port == nullptr) return spec.creationDefault;
+    if (port == nullptr) return parameter.creationDefault;
     const float value = *port;
-    if (std::isnan(value)) return spec.creationDefault;
+    if (std::isnan(value)) return parameter.creationDefault;
     // Clamped first, so infinities and huge values convert without overflow.
-    const double clamped = std::clamp<double>(value, spec.minimum, spec.maximum);
+    const double clamped = std::clamp<double>(value, parameter.minimum, parameter.maximum);
     return static_cast<std::int32_t>(std::round(clamped));
 }
 

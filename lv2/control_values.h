@@ -11,6 +11,6 @@ namespace sorvanta::lv2 {
 // holds: rounded to the nearest (halves away from zero), clamped to the
 // parameter's range; the creation default for NaN or an unconnected port.
 // The audio thread: a few comparisons, no allocation.
-std::int32_t HeldValue(const float* port, const ParameterSpec& spec) noexcept;
+std::int32_t HeldValue(const float* port, const ParameterInfo& parameter) noexcept;
 
 } // namespace sorvanta::lv2

@@ -13,7 +13,7 @@ namespace {
 // The longest |Delay| the table lets a person set, in ms.
 constexpr std::uint32_t LongestDelayMs() noexcept
 {
-    const ParameterSpec& delay = kParameterTable[kDelayIndex];
+    const ParameterInfo& delay = kParameterTable[kDelayIndex];
     const std::int64_t lowest = delay.minimum;
     const std::int64_t highest = delay.maximum;
     return static_cast<std::uint32_t>(std::max(lowest < 0 ? -lowest : lowest, highest < 0 ? -highest : highest));

@@ -27,7 +27,7 @@ constexpr std::array<const char*, kParameterCount> Keys() noexcept
     return keys;
 }
 
-constexpr ParameterSet Defaults(std::int32_t ParameterSpec::*which) noexcept
+constexpr ParameterSet Defaults(std::int32_t ParameterInfo::*which) noexcept
 {
     const auto stored = [which](std::size_t index) {
         return static_cast<std::uint32_t>(kParameterTable[index].*which);
@@ -43,9 +43,9 @@ inline constexpr std::array<const char*, kParameterCount> ParameterNames = param
 extern const char ParameterTypes[];
 
 // A record created from a store starts from these.
-inline constexpr ParameterSet kCreationDefaults = parameter_table::Defaults(&ParameterSpec::creationDefault);
+inline constexpr ParameterSet kCreationDefaults = parameter_table::Defaults(&ParameterInfo::creationDefault);
 // A store loaded into an existing record starts from these.
-inline constexpr ParameterSet kLoadDefaults = parameter_table::Defaults(&ParameterSpec::loadDefault);
+inline constexpr ParameterSet kLoadDefaults = parameter_table::Defaults(&ParameterInfo::loadDefault);
 
 // percent -> factor: exact conversion to double, then × 0.01, unclamped.
 double FactorFromStored(std::uint32_t stored) noexcept;

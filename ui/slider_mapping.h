@@ -17,7 +17,10 @@ struct SliderRange {
 };
 
 // What a person may set, from the parameter table.
-constexpr SliderRange SliderRangeOf(const ParameterSpec& spec) noexcept { return {spec.minimum, spec.maximum}; }
+constexpr SliderRange SliderRangeOf(const ParameterInfo& parameter) noexcept
+{
+    return {parameter.minimum, parameter.maximum};
+}
 
 inline constexpr SliderRange kPercentRange = SliderRangeOf(kParameterTable[kDryOutIndex]); // DryOut and ExVol
 inline constexpr SliderRange kDelayRange = SliderRangeOf(kParameterTable[kDelayIndex]);

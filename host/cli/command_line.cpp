@@ -60,17 +60,17 @@ void AddOutputOptions(CLI::App& app, Options& options, OptionUses& uses)
 void AddParameterOptions(CLI::App& app, Options& options, OptionUses& uses)
 {
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        const ParameterSpec& spec = kParameterTable[i];
-        if (spec.option == nullptr || !IsAdjustable(spec)) continue;
+        const ParameterInfo& parameter = kParameterTable[i];
+        if (parameter.option == nullptr || !IsAdjustable(parameter)) continue;
         std::string names;
-        for (const std::string& spelling : OptionSpellings(spec)) names += (names.empty() ? "" : ",") + spelling;
+        for (const std::string& spelling : OptionSpellings(parameter)) names += (names.empty() ? "" : ",") + spelling;
         uses[app.add_option_function<std::string>(
                     names,
                     [&options, i](const std::string& value) {
                         options.parameters[i] = ParseParameterValue(value, kParameterTable[i]);
                     },
-                    Wrapped(OptionMeaning(spec), kHelpTextWidth))
-                 ->option_text(ValueName(spec))
+                    Wrapped(OptionMeaning(parameter), kHelpTextWidth))
+                 ->option_text(ValueName(parameter))
                  ->group("Parameters (override the preset's)")] = {Command::Process, Command::Preset};
     }
 }

@@ -37,19 +37,19 @@ std::string Roff(const std::string& text)
 std::string ParameterOptions()
 {
     std::string page;
-    for (const ParameterSpec& spec : kParameterTable) {
-        if (spec.option == nullptr || !IsAdjustable(spec)) continue;
-        const auto spellings = host::OptionSpellings(spec);
-        const std::string value = host::ValueName(spec);
+    for (const ParameterInfo& parameter : kParameterTable) {
+        if (parameter.option == nullptr || !IsAdjustable(parameter)) continue;
+        const auto spellings = host::OptionSpellings(parameter);
+        const std::string value = host::ValueName(parameter);
         page += ".TP\n.BI " + Roff(spellings.front()) + " \" " + value + "\"";
         for (std::size_t i = 1; i < spellings.size(); ++i) {
             page += " \"\\fR, \\fP" + Roff(spellings[i]) + " \" " + value;
         }
-        page += "\n" + Roff(host::Wrapped(host::OptionMeaning(spec), 72)) + "\n";
+        page += "\n" + Roff(host::Wrapped(host::OptionMeaning(parameter), 72)) + "\n";
     }
-    for (const ParameterSpec& spec : kParameterTable) {
-        if (spec.option != nullptr && IsAdjustable(spec)) continue;
-        page += ".PP\nNo option sets " + std::string(spec.key) + " (" + Roff(spec.help) + ").\n";
+    for (const ParameterInfo& parameter : kParameterTable) {
+        if (parameter.option != nullptr && IsAdjustable(parameter)) continue;
+        page += ".PP\nNo option sets " + std::string(parameter.key) + " (" + Roff(parameter.help) + ").\n";
     }
     return page;
 }

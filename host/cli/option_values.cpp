@@ -29,13 +29,13 @@ unsigned ParseJobCount(const std::string& text)
     return static_cast<unsigned>(*value);
 }
 
-std::int32_t ParseParameterValue(const std::string& text, const ParameterSpec& spec)
+std::int32_t ParseParameterValue(const std::string& text, const ParameterInfo& parameter)
 {
     const auto value = ParseWholeNumber(text);
-    if (!value || *value < spec.minimum || *value > spec.maximum) {
-        throw UsageError(std::string("option '") + spec.option + "' takes whole " +
-                         (spec.unit == ParameterUnit::Percent ? "percent" : "milliseconds") + " from " +
-                         std::to_string(spec.minimum) + " to " + std::to_string(spec.maximum) + ", not " +
+    if (!value || *value < parameter.minimum || *value > parameter.maximum) {
+        throw UsageError(std::string("option '") + parameter.option + "' takes whole " +
+                         (parameter.unit == ParameterUnit::Percent ? "percent" : "milliseconds") + " from " +
+                         std::to_string(parameter.minimum) + " to " + std::to_string(parameter.maximum) + ", not " +
                          QuotedText(text));
     }
     return static_cast<std::int32_t>(*value);

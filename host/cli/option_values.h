@@ -22,7 +22,7 @@ std::string InLowerCase(std::string text);
 unsigned ParseJobCount(const std::string& text);
 
 // A parameter option's value: whole units within the table's range.
-std::int32_t ParseParameterValue(const std::string& text, const ParameterSpec& spec);
+std::int32_t ParseParameterValue(const std::string& text, const ParameterInfo& parameter);
 
 // --encoding: one of the encoding names, in any letter case.
 SampleEncoding ParseEncodingName(const std::string& text);

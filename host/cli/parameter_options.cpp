@@ -15,24 +15,25 @@ std::string InLowerCase(std::string text)
 
 } // namespace
 
-std::vector<std::string> OptionSpellings(const ParameterSpec& spec)
+std::vector<std::string> OptionSpellings(const ParameterInfo& parameter)
 {
-    const std::string option = spec.option;
-    const std::string stored = std::string("--") + spec.key;
+    const std::string option = parameter.option;
+    const std::string stored = std::string("--") + parameter.key;
     if (InLowerCase(option) == InLowerCase(stored)) return {option};
     return {option, stored};
 }
 
-std::string ValueName(const ParameterSpec& spec)
+std::string ValueName(const ParameterInfo& parameter)
 {
-    return spec.unit == ParameterUnit::Percent ? "PERCENT" : "MS";
+    return parameter.unit == ParameterUnit::Percent ? "PERCENT" : "MS";
 }
 
-std::string OptionMeaning(const ParameterSpec& spec)
+std::string OptionMeaning(const ParameterInfo& parameter)
 {
-    const char* unit = spec.unit == ParameterUnit::Percent ? "percent" : "milliseconds";
-    return std::string(spec.key) + ": " + spec.help + ". Whole " + unit + " from " + std::to_string(spec.minimum) +
-           " to " + std::to_string(spec.maximum) + "; built in: " + std::to_string(spec.creationDefault) + ".";
+    const char* unit = parameter.unit == ParameterUnit::Percent ? "percent" : "milliseconds";
+    return std::string(parameter.key) + ": " + parameter.help + ". Whole " + unit + " from " +
+           std::to_string(parameter.minimum) + " to " + std::to_string(parameter.maximum) +
+           "; built in: " + std::to_string(parameter.creationDefault) + ".";
 }
 
 std::string Wrapped(const std::string& text, std::size_t width)

@@ -12,14 +12,14 @@ namespace sorvanta::host {
 
 // "--dry-out" and the stored name as an option ("--DryOut"), unless the
 // two differ only in letter case ("--delay").
-std::vector<std::string> OptionSpellings(const ParameterSpec& spec);
+std::vector<std::string> OptionSpellings(const ParameterInfo& parameter);
 
 // What the help shows after the option: "PERCENT" or "MS".
-std::string ValueName(const ParameterSpec& spec);
+std::string ValueName(const ParameterInfo& parameter);
 
 // One paragraph: "DryOut: the level of the dry mono sum. Whole percent
 // from 0 to 100; built in: 100."
-std::string OptionMeaning(const ParameterSpec& spec);
+std::string OptionMeaning(const ParameterInfo& parameter);
 
 // `text` broken at spaces into lines of at most `width` characters.
 std::string Wrapped(const std::string& text, std::size_t width);

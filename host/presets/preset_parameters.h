@@ -15,7 +15,6 @@ namespace sorvanta::host {
 
 // The host reads names, units and ranges from the one table; these names
 // keep its callers short.
-using ParameterInfo = ParameterSpec;
 inline constexpr const auto& kParameters = kParameterTable;
 inline constexpr std::size_t kDelay = kDelayIndex;
 

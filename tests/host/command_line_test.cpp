@@ -226,22 +226,24 @@ TEST(CommandLine, ParameterOptionsFollowTheParameterTable)
         help.replace(at, next - at, " ");
     }
     for (std::size_t i = 0; i < kParameterCount; ++i) {
-        const ParameterSpec& spec = kParameterTable[i];
-        if (!IsAdjustable(spec)) {
-            EXPECT_EQ(help.find(std::string("--") + spec.key), std::string::npos) << spec.key;
+        const ParameterInfo& parameter = kParameterTable[i];
+        if (!IsAdjustable(parameter)) {
+            EXPECT_EQ(help.find(std::string("--") + parameter.key), std::string::npos) << parameter.key;
             continue;
         }
-        EXPECT_NE(help.find(std::string(spec.key) + ": " + spec.help), std::string::npos) << spec.key;
-        EXPECT_NE(help.find("from " + std::to_string(spec.minimum) + " to " + std::to_string(spec.maximum) +
-                            "; built in: " + std::to_string(spec.creationDefault) + "."),
+        EXPECT_NE(help.find(std::string(parameter.key) + ": " + parameter.help), std::string::npos) << parameter.key;
+        EXPECT_NE(help.find("from " + std::to_string(parameter.minimum) + " to " + std::to_string(parameter.maximum) +
+                            "; built in: " + std::to_string(parameter.creationDefault) + "."),
                   std::string::npos)
-            << spec.key;
-        for (const std::string spelling : {std::string(spec.option), std::string("--") + spec.key}) {
-            for (const std::int32_t value : {spec.minimum, spec.maximum}) {
+            << parameter.key;
+        for (const std::string spelling : {std::string(parameter.option), std::string("--") + parameter.key}) {
+            for (const std::int32_t value : {parameter.minimum, parameter.maximum}) {
                 EXPECT_EQ(ParseCommandLine({"preset", spelling, std::to_string(value)}).parameters[i], value)
                     << spelling;
             }
-            for (const std::int64_t value : {std::int64_t{spec.minimum} - 1, std::int64_t{spec.maximum} + 1}) {
+            const std::int64_t below = std::int64_t{parameter.minimum} - 1;
+            const std::int64_t above = std::int64_t{parameter.maximum} + 1;
+            for (const std::int64_t value : {below, above}) {
                 EXPECT_THROW(ParseCommandLine({"preset", spelling, std::to_string(value)}), UsageError) << spelling;
             }
         }

@@ -20,7 +20,7 @@ TEST(Parameters, TableAndTypeListInStoredOrder)
 }
 
 // The table's default of parameter `index`, as the record holds it.
-double TableFactor(std::int32_t ParameterSpec::*which, std::size_t index)
+double TableFactor(std::int32_t ParameterInfo::*which, std::size_t index)
 {
     return static_cast<double>(kParameterTable[index].*which) * 0.01;
 }
@@ -47,7 +47,7 @@ TEST(Parameters, DefaultsReachTheirOwnFieldsOfTheRecord)
 {
     const auto created = SettingsFromParameters(kCreationDefaults);
     ASSERT_TRUE(created);
-    constexpr auto kCreation = &ParameterSpec::creationDefault;
+    constexpr auto kCreation = &ParameterInfo::creationDefault;
     EXPECT_EQ(created->DryOut.load(), TableFactor(kCreation, kDryOutIndex));
     EXPECT_EQ(created->ExVol.load(), TableFactor(kCreation, kExVolIndex));
     EXPECT_EQ(created->Delay.load(), kParameterTable[kDelayIndex].creationDefault);
@@ -57,7 +57,7 @@ TEST(Parameters, DefaultsReachTheirOwnFieldsOfTheRecord)
     EXPECT_FALSE(created->workBlock);
 
     ApplyParameters(*created, kLoadDefaults);
-    constexpr auto kLoad = &ParameterSpec::loadDefault;
+    constexpr auto kLoad = &ParameterInfo::loadDefault;
     EXPECT_EQ(created->DryOut.load(), TableFactor(kLoad, kDryOutIndex));
     EXPECT_EQ(created->ExVol.load(), TableFactor(kLoad, kExVolIndex));
     EXPECT_EQ(created->Delay.load(), kParameterTable[kDelayIndex].loadDefault);

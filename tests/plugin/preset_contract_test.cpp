@@ -22,14 +22,14 @@ namespace {
 using Stored = StoredParameters;
 
 // What the parameter table promises; the tests hold the plug-in to it.
-constexpr Stored TableDefaults(std::int32_t ParameterSpec::*which)
+constexpr Stored TableDefaults(std::int32_t ParameterInfo::*which)
 {
     Stored values{};
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::uint32_t>(kParameterTable[i].*which);
     return values;
 }
-constexpr Stored kCreationDefaults = TableDefaults(&ParameterSpec::creationDefault);
-constexpr Stored kLoadDefaults = TableDefaults(&ParameterSpec::loadDefault);
+constexpr Stored kCreationDefaults = TableDefaults(&ParameterInfo::creationDefault);
+constexpr Stored kLoadDefaults = TableDefaults(&ParameterInfo::loadDefault);
 
 constexpr Stored WithValue(Stored values, std::size_t index, std::uint32_t value)
 {
@@ -59,7 +59,7 @@ TEST(PresetContract, DefaultsOfCreationAndOfLoading)
     EXPECT_EQ(FromIni(missing, "Preset"), kCreationDefaults);
     // Loading replaces all four, whatever the record held.
     OwnedXmlNode held = MakeXmlNode("Held");
-    for (const ParameterSpec& spec : kParameterTable) ASSERT_TRUE(SetDwordValue(*held, spec.key, 12));
+    for (const ParameterInfo& parameter : kParameterTable) ASSERT_TRUE(SetDwordValue(*held, parameter.key, 12));
     OwnedRecord record;
     ASSERT_EQ(Plugin().InitializeXml(held.get(), &record.settings), 1);
     EXPECT_EQ(Plugin().LoadPreset(missing.c_str(), "Preset", nullptr, record.settings), 1);
