@@ -57,14 +57,29 @@ const ExtensionRule* FindRule(const std::string& extension)
     return nullptr;
 }
 
-std::optional<int> ContainerFromLibraryList(const std::string& extension)
+// libsndfile's own list of containers (SFC_GET_FORMAT_MAJOR_COUNT and
+// SFC_GET_FORMAT_MAJOR) or of encodings (the SUBTYPE pair).
+std::vector<SF_FORMAT_INFO> LibraryFormats(int countCommand, int entryCommand)
 {
     int count = 0;
-    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    sf_command(nullptr, countCommand, &count, sizeof count);
+    std::vector<SF_FORMAT_INFO> formats;
     for (int i = 0; i < count; ++i) {
         SF_FORMAT_INFO info{};
         info.format = i;
-        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) != 0) continue;
+        if (sf_command(nullptr, entryCommand, &info, sizeof info) == 0) formats.push_back(info);
+    }
+    return formats;
+}
+
+std::vector<SF_FORMAT_INFO> LibraryContainers()
+{
+    return LibraryFormats(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR);
+}
+
+std::optional<int> ContainerFromLibraryList(const std::string& extension)
+{
+    for (const SF_FORMAT_INFO& info : LibraryContainers()) {
         if (info.extension != nullptr && extension == info.extension) return info.format & SF_FORMAT_TYPEMASK;
     }
     return std::nullopt;
@@ -72,15 +87,9 @@ std::optional<int> ContainerFromLibraryList(const std::string& extension)
 
 std::vector<int> AllSubtypes()
 {
-    int count = 0;
-    sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE_COUNT, &count, sizeof count);
     std::vector<int> subtypes;
-    for (int i = 0; i < count; ++i) {
-        SF_FORMAT_INFO info{};
-        info.format = i;
-        if (sf_command(nullptr, SFC_GET_FORMAT_SUBTYPE, &info, sizeof info) == 0) {
-            subtypes.push_back(info.format & SF_FORMAT_SUBMASK);
-        }
+    for (const SF_FORMAT_INFO& info : LibraryFormats(SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE)) {
+        subtypes.push_back(info.format & SF_FORMAT_SUBMASK);
     }
     return subtypes;
 }
@@ -239,14 +248,8 @@ bool TakesCompression(int format)
 
 std::vector<WritableContainer> WritableContainers()
 {
-    int count = 0;
-    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
-    std::vector<SF_FORMAT_INFO> majors;
-    for (int i = 0; i < count; ++i) {
-        SF_FORMAT_INFO info{};
-        info.format = i;
-        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info) == 0) majors.push_back(info);
-    }
+    const std::vector<SF_FORMAT_INFO> majors = LibraryContainers();
+    const std::vector<int> subtypes = AllSubtypes();
     // Every name that could choose a container; each chooses one at most.
     std::vector<std::string> names;
     for (const auto& rule : kExtensions) names.push_back(rule.extension);
@@ -269,7 +272,7 @@ std::vector<WritableContainer> WritableContainers()
         const auto holds = [&](int subtype, int channels) {
             return CanHold(entry.container | subtype, channels, 44100) || CanHold(entry.container | subtype, channels, 48000);
         };
-        for (int subtype : AllSubtypes()) {
+        for (int subtype : subtypes) {
             const bool stereo = holds(subtype, 2);
             const bool mono = holds(subtype, 1);
             if (stereo || mono) entry.subtypes.push_back(subtype);
