@@ -55,6 +55,22 @@ bool ThreadsPay(const std::optional<std::uint64_t>& frames)
     return !frames || *frames > kInputBlocksInFlight * kTransferFrames;
 }
 
+// Runs one stage's work on a block. What it throws is kept for the stream's
+// own thread to throw again, and cancels the cycle, so that every stage
+// stops rather than wait for a block that will not come. False then.
+template <typename Cycle, typename Work>
+bool RunOrCancel(Cycle& cycle, std::exception_ptr& failure, Work&& work) noexcept
+{
+    try {
+        work();
+        return true;
+    } catch (...) {
+        failure = std::current_exception();
+        cycle.Cancel();
+        return false;
+    }
+}
+
 // The input's blocks go from the reading thread to the effect's and back;
 // when the input is tapped, they go on from the effect to a thread that
 // measures them before they are read into again.
@@ -173,7 +189,7 @@ private:
     // the reader. False once the tap failed, which cancels the cycle.
     bool MeasureBlock(StoredBlock<Stored>* block) noexcept
     {
-        try {
+        return RunOrCancel(*cycle_, tapFailure_, [&] {
             double* rightOrNull = channels_ == 2 ? tapRight_.data() : nullptr;
             const auto channels = static_cast<std::size_t>(channels_);
             for (std::size_t done = 0; done < block->handedOut; done += kTapPieceFrames) {
@@ -183,12 +199,7 @@ private:
                 tap_(tapLeft_.data(), rightOrNull, piece);
             }
             cycle_->Pass(kMeasure, block);
-            return true;
-        } catch (...) {
-            tapFailure_ = std::current_exception();
-            cycle_->Cancel();
-            return false;
-        }
+        });
     }
 
     void MeasureAll() noexcept
@@ -456,17 +467,12 @@ private:
     // writer. False once the tap failed, which cancels the cycle.
     bool MeasureBlock(OutputBlock<Stored>* block) noexcept
     {
-        try {
+        return RunOrCancel(*cycle_, tapFailure_, [&] {
             ConvertBlock(*block, block->stored, [&](std::size_t at, std::size_t frames) {
                 tap_(block->left + at, channels_ == 2 ? block->right + at : nullptr, frames);
             });
             cycle_->Pass(kMeasureOutput, block);
-            return true;
-        } catch (...) {
-            tapFailure_ = std::current_exception();
-            cycle_->Cancel();
-            return false;
-        }
+        });
     }
 
     void MeasureAll() noexcept
@@ -482,7 +488,7 @@ private:
     // cancels the cycle.
     bool WriteBlock(OutputBlock<Stored>* block) noexcept
     {
-        try {
+        return RunOrCancel(*cycle_, failure_, [&] {
             const std::size_t frames = block->frames;
             if (block->stored) {
                 writer_.Write(block->stored, frames);
@@ -492,12 +498,7 @@ private:
                 cycle_->Pass(kWrite, block);
                 writer_.Write(stored_, frames);
             }
-            return true;
-        } catch (...) {
-            failure_ = std::current_exception();
-            cycle_->Cancel();
-            return false;
-        }
+        });
     }
 
     void WriteAll() noexcept
