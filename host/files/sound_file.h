@@ -30,7 +30,7 @@ struct SoundFormat {
     int sampleRate = 0;
     // For writing FLAC, Vorbis, Opus and MP3: libsndfile's compression
     // level, 0 (least compressed, best quality) to 1; unset: its default.
-    std::optional<double> compression;
+    std::optional<double> compression{};
     // RF64 chosen for a WAV that may outgrow the 32-bit sizes of a RIFF
     // header: written as plain WAV after all when it turns out to fit.
     bool wavWhenSmall = false;
