@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dsp/delay_length.h"
 #include "host/host_error.h"
-#include "plugin/stream_format.h"
 
 namespace sorvanta::host {
 namespace {
