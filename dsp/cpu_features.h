@@ -18,4 +18,15 @@ inline bool ProcessorHasAvx() noexcept
 #endif
 }
 
+// Whether AVX-512 Foundation instructions run here, on the same terms.
+inline bool ProcessorHasAvx512() noexcept
+{
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+#else
+    return false;
+#endif
+}
+
 } // namespace sorvanta
