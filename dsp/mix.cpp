@@ -47,8 +47,9 @@
 //   alone.
 // - A run of the ring starts with a group, so the rest of it stays in step
 //   with the groups.
-// - Groups of four need AVX and groups of eight AVX-512, which are looked
-//   for at run time on both builds, once per call. Tests can narrow the
+// - Groups of four need AVX and groups of eight AVX-512 of a generation
+//   that runs it at full clock (cpu_features.h), which are looked for at
+//   run time on both builds, once per call. Tests can narrow the
 //   groups (mix_testing.h), to reach the quads and pairs that processors
 //   without them run.
 
@@ -555,7 +556,7 @@ MixPlan PlanFor(const double* left, const double* right, const ControlSource& c)
 #if defined(SORVANTA_AVX_MIX)
     if (ProcessorHasAvx()) {
         reader = c.LevelsPaired() ? Reader::kPairedAvx : Reader::kAvx;
-        if (!ProcessorHasAvx512()) width = std::min<std::ptrdiff_t>(width, 4);
+        if (!ProcessorHasFastAvx512()) width = std::min<std::ptrdiff_t>(width, 4);
     } else {
         width = std::min<std::ptrdiff_t>(width, 2);
     }
