@@ -35,8 +35,10 @@
 // - Readings are compared as bits, each control taken with one load of its
 //   whole width (DryOut and ExVol in one 16-byte load where they share an
 //   aligned block and the processor has AVX, which makes such a load whole).
-//   With the paired load, the 64-bit build checks each group of four in
-//   the loop that mixes it, so that the loads overlap the vector work.
+//   Delay is compared straight from memory with a branch out, so a sample's
+//   check costs few instructions besides its loads. With the paired load,
+//   the 64-bit build checks each group in the loop that mixes it, so that
+//   the loads overlap the vector work.
 //   Otherwise samples check their readings first, up to kReadAhead at a
 //   time, in a branch-free loop of loads and compares alone, and those that
 //   matched are then mixed without reading the controls: the 32-bit build
@@ -45,9 +47,11 @@
 //   alone.
 // - A run of the ring starts with a group, so the rest of it stays in step
 //   with the groups.
-// - Groups of four need AVX, which is looked for at run time on both builds,
-//   once per call. Tests can turn them off (mix_testing.h), to reach the
-//   pairs that processors without AVX run.
+// - Groups of four need AVX and groups of eight AVX-512 of a generation
+//   that runs it at full clock (cpu_features.h), which are looked for at
+//   run time on both builds, once per call. Tests can narrow the
+//   groups (mix_testing.h), to reach the quads and pairs that processors
+//   without them run.
 
 namespace sorvanta {
 namespace {
@@ -70,6 +74,8 @@ using PairBits = std::uint64_t __attribute__((vector_size(16)));
 #if defined(SORVANTA_AVX_MIX)
 using Quad = double __attribute__((vector_size(32)));
 using QuadBits = std::uint64_t __attribute__((vector_size(32)));
+using Oct = double __attribute__((vector_size(64)));
+using OctBits = std::uint64_t __attribute__((vector_size(64)));
 #endif
 
 // A group: how many samples are mixed together, in which vector type, and
@@ -92,6 +98,7 @@ using One = Group<double, std::uint64_t, 1>;
 #endif
 #if defined(SORVANTA_AVX_MIX)
 using Four = Group<Quad, QuadBits, 4>;
+using Eight = Group<Oct, OctBits, 8>;
 #endif
 
 // Every lane set to `value`, bits unchanged. Built from an initializer
@@ -104,9 +111,11 @@ SORVANTA_ALWAYS_INLINE void Fill(Vector& lanes, Value value) noexcept
         lanes = value;
     } else if constexpr (kLanes == 2) {
         lanes = Vector{value, value};
-    } else {
-        static_assert(kLanes == 4, "vectors of one, two or four");
+    } else if constexpr (kLanes == 4) {
         lanes = Vector{value, value, value, value};
+    } else {
+        static_assert(kLanes == 8, "vectors of one, two, four or eight");
+        lanes = Vector{value, value, value, value, value, value, value, value};
     }
 }
 
@@ -151,40 +160,29 @@ struct ControlSource {
 };
 
 #if defined(__SSE2__)
-// Readings are compared in SSE registers: the 32-bit build's general-purpose
-// registers would take each 64-bit value as two halves, through the stack,
-// and the 64-bit build gains from the same branch-free loop.
+// Readings are compared as bits, DryOut and ExVol in SSE registers: the
+// 32-bit build's general-purpose registers would take each 64-bit value as
+// two halves, through the stack. Delay is compared in an integer register
+// straight from memory.
 //
-// One sample's reading: Delay in the low lane of one register, DryOut and
-// ExVol in the halves of another, each control taken with one load of its
-// whole width. The compiler makes a relaxed atomic load of a double a movq
-// too, but then moves the value through the stack to use it; so the loads
-// are written out here, and being volatile they are neither merged with
-// another sample's loads nor split, nor moved across each other.
-struct ReadingBits {
-    __m128i delay;
-    __m128i levels;
-};
-
-SORVANTA_ALWAYS_INLINE ReadingBits ReadBits(const ControlSource& c) noexcept
+// The compiler makes a relaxed atomic load of a double a movq too, but then
+// moves the value through the stack to use it; so the loads are written out
+// here, and being volatile they are neither merged with another sample's
+// loads nor split, nor moved across each other. DryOut and ExVol land in the
+// halves of one register, each taken with one load of its whole width.
+SORVANTA_ALWAYS_INLINE __m128i ReadLevels(const ControlSource& c) noexcept
 {
-    __m128i delayBits;
     __m128d levelBits;
-    asm volatile("movd %2, %0\n\tmovq %3, %1\n\tmovhpd %4, %1"
-                 : "=&x"(delayBits), "=&x"(levelBits)
-                 : "m"(*c.delay), "m"(*c.dryOut), "m"(*c.exVol));
-    return {delayBits, _mm_castpd_si128(levelBits)};
+    asm volatile("movq %1, %0\n\tmovhpd %2, %0" : "=&x"(levelBits) : "m"(*c.dryOut), "m"(*c.exVol));
+    return _mm_castpd_si128(levelBits);
 }
 
 // The same in VEX form, for code compiled for AVX.
-SORVANTA_ALWAYS_INLINE ReadingBits ReadBitsVex(const ControlSource& c) noexcept
+SORVANTA_ALWAYS_INLINE __m128i ReadLevelsVex(const ControlSource& c) noexcept
 {
-    __m128i delayBits;
     __m128d levelBits;
-    asm volatile("vmovd %2, %0\n\tvmovq %3, %1\n\tvmovhpd %4, %1, %1"
-                 : "=&x"(delayBits), "=&x"(levelBits)
-                 : "m"(*c.delay), "m"(*c.dryOut), "m"(*c.exVol));
-    return {delayBits, _mm_castpd_si128(levelBits)};
+    asm volatile("vmovq %1, %0\n\tvmovhpd %2, %0, %0" : "=&x"(levelBits) : "m"(*c.dryOut), "m"(*c.exVol));
+    return _mm_castpd_si128(levelBits);
 }
 
 // DryOut and ExVol in one load, where they fill an aligned 16-byte block
@@ -196,14 +194,11 @@ struct PairedLevels {
     alignas(16) double dryAndEx[2];
 };
 
-SORVANTA_ALWAYS_INLINE ReadingBits ReadBitsPaired(const ControlSource& c) noexcept
+SORVANTA_ALWAYS_INLINE __m128i ReadLevelsPaired(const ControlSource& c) noexcept
 {
-    __m128i delayBits;
     __m128i levelBits;
-    asm volatile("vmovd %2, %0\n\tvmovdqa %3, %1"
-                 : "=&x"(delayBits), "=&x"(levelBits)
-                 : "m"(*c.delay), "m"(*reinterpret_cast<const PairedLevels*>(c.dryOut)));
-    return {delayBits, levelBits};
+    asm volatile("vmovdqa %1, %0" : "=x"(levelBits) : "m"(*reinterpret_cast<const PairedLevels*>(c.dryOut)));
+    return levelBits;
 }
 
 // How the controls are loaded for the check below.
@@ -223,7 +218,7 @@ public:
     explicit PreparedReading(const Reading& v) noexcept
     {
 #if defined(__SSE2__)
-        delayBits_ = _mm_cvtsi32_si128(v.delay);
+        delay_ = v.delay;
         levels_ = _mm_castpd_si128(_mm_set_pd(v.ex, v.dry));
 #else
         delay_ = v.delay;
@@ -234,41 +229,46 @@ public:
 
 #if defined(__SSE2__)
     // Whether each of the next `count` samples reads this, each sample
-    // reading the controls once, in turn. The differences are gathered
-    // without a branch per sample, in two sets of accumulators so that no
-    // chain of dependent instructions runs through every sample.
+    // reading the controls once, in turn. Each Delay is compared with one
+    // instruction that branches out at the first that differs; DryOut and
+    // ExVol are gathered without a branch, in two accumulators so that no
+    // chain of dependent instructions runs through every sample (with
+    // AVX-512 the compiler folds each compare and gathering into one
+    // instruction). Few instructions a sample count where the check shares
+    // its loop with the mix.
     template <ReadForm kForm>
     SORVANTA_ALWAYS_INLINE bool AllRead(const ControlSource& c, const std::ptrdiff_t count) const noexcept
     {
-        const __m128i expectedDelay = delayBits_;
+        const std::int32_t expectedDelay = delay_;
         const __m128i expectedLevels = levels_;
-        __m128i delayDiffers0 = _mm_setzero_si128();
-        __m128i delayDiffers1 = _mm_setzero_si128();
         __m128i levelsDiffer0 = _mm_setzero_si128();
         __m128i levelsDiffer1 = _mm_setzero_si128();
-        const auto read = [&c]() noexcept {
-            return kForm == ReadForm::kPaired ? ReadBitsPaired(c)
-                   : kForm == ReadForm::kVex  ? ReadBitsVex(c)
-                                              : ReadBits(c);
+        const auto readLevels = [&c]() noexcept {
+            return kForm == ReadForm::kPaired ? ReadLevelsPaired(c)
+                   : kForm == ReadForm::kVex  ? ReadLevelsVex(c)
+                                              : ReadLevels(c);
         };
         std::ptrdiff_t k = 0;
-#pragma GCC unroll 2
+#pragma GCC unroll 4
         for (; k + 2 <= count; k += 2) {
-            const ReadingBits first = read();
-            const ReadingBits second = read();
-            delayDiffers0 = _mm_or_si128(delayDiffers0, _mm_xor_si128(first.delay, expectedDelay));
-            levelsDiffer0 = _mm_or_si128(levelsDiffer0, _mm_xor_si128(first.levels, expectedLevels));
-            delayDiffers1 = _mm_or_si128(delayDiffers1, _mm_xor_si128(second.delay, expectedDelay));
-            levelsDiffer1 = _mm_or_si128(levelsDiffer1, _mm_xor_si128(second.levels, expectedLevels));
+            asm goto("cmpl %0, %1\n\tjne %l[differs]" : : "r"(expectedDelay), "m"(*c.delay) : "cc" : differs);
+            const __m128i first = readLevels();
+            asm goto("cmpl %0, %1\n\tjne %l[differs]" : : "r"(expectedDelay), "m"(*c.delay) : "cc" : differs);
+            const __m128i second = readLevels();
+            levelsDiffer0 = levelsDiffer0 | (first ^ expectedLevels);
+            levelsDiffer1 = levelsDiffer1 | (second ^ expectedLevels);
         }
         if (k < count) {
-            const ReadingBits last = read();
-            delayDiffers0 = _mm_or_si128(delayDiffers0, _mm_xor_si128(last.delay, expectedDelay));
-            levelsDiffer0 = _mm_or_si128(levelsDiffer0, _mm_xor_si128(last.levels, expectedLevels));
+            asm goto("cmpl %0, %1\n\tjne %l[differs]" : : "r"(expectedDelay), "m"(*c.delay) : "cc" : differs);
+            const __m128i last = readLevels();
+            levelsDiffer0 = levelsDiffer0 | (last ^ expectedLevels);
         }
-        const __m128i differences = _mm_or_si128(_mm_or_si128(delayDiffers0, delayDiffers1),
-                                                 _mm_or_si128(levelsDiffer0, levelsDiffer1));
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(differences, _mm_setzero_si128())) == 0xFFFF;
+        {
+            const __m128i differences = levelsDiffer0 | levelsDiffer1;
+            return _mm_movemask_epi8(_mm_cmpeq_epi32(differences, _mm_setzero_si128())) == 0xFFFF;
+        }
+    differs:
+        return false;
     }
 
     // How many of the next `limit` samples read this, each sample reading
@@ -296,7 +296,7 @@ public:
 
 private:
 #if defined(__SSE2__)
-    __m128i delayBits_; // the delay in the low lane, zeros above it (as movd loads it)
+    std::int32_t delay_;
     __m128i levels_;    // dry in the low half, ex in the high half
 #else
     std::int32_t delay_;
@@ -438,8 +438,8 @@ std::ptrdiff_t SafeGroupWidth(const double* left, const double* right) noexcept
     const auto a = reinterpret_cast<std::uintptr_t>(left);
     const auto b = reinterpret_cast<std::uintptr_t>(right);
     const std::uintptr_t distance = a > b ? a - b : b - a; // bytes
-    if (distance == 0) return 4;
-    return static_cast<std::ptrdiff_t>(std::min<std::uintptr_t>(distance / sizeof(double), 4));
+    if (distance == 0) return 8;
+    return static_cast<std::ptrdiff_t>(std::min<std::uintptr_t>(distance / sizeof(double), 8));
 }
 
 // Mixes groups of samples from index 0, all of which have read `prepared`,
@@ -470,6 +470,16 @@ __attribute__((noinline, target("avx"))) std::ptrdiff_t MixQuads(double* left, d
 {
     return MixGroups<Four, kDelayRight>(left, right, slots, available, line, prepared);
 }
+
+// Eight at a time for processors with AVX-512.
+template <bool kDelayRight>
+__attribute__((noinline, target("avx512f"))) std::ptrdiff_t MixOcts(double* left, double* right, double* slots,
+                                                                    std::ptrdiff_t available,
+                                                                    const LineWrite& line,
+                                                                    const Reading& prepared) noexcept
+{
+    return MixGroups<Eight, kDelayRight>(left, right, slots, available, line, prepared);
+}
 #endif
 
 #if defined(SORVANTA_AVX_MIX) && defined(__x86_64__)
@@ -493,6 +503,26 @@ __attribute__((noinline, target("avx"))) std::ptrdiff_t MixQuadsChecked(double* 
     }
     return k;
 }
+
+// The same eight at a time, for processors with AVX-512: one group's
+// samples, stores and loads of samples go half as often per control
+// reading.
+template <bool kDelayRight>
+__attribute__((noinline, target("avx512f,avx512vl"))) std::ptrdiff_t MixOctsChecked(double* left, double* right,
+                                                                          double* slots, std::ptrdiff_t available,
+                                                                          const LineWrite& line,
+                                                                          const ControlSource c,
+                                                                          const Reading& prepared) noexcept
+{
+    const PreparedReading expected(prepared);
+    const Levels<Eight> levels(prepared, line);
+    std::ptrdiff_t k = 0;
+    for (; k + Eight::kCount <= available; k += Eight::kCount) {
+        if (!expected.AllRead<ReadForm::kPaired>(c, Eight::kCount)) break;
+        MixLanes<kDelayRight>(left + k, right + k, slots + k, levels);
+    }
+    return k;
+}
 #endif
 
 #if defined(__SSE2__)
@@ -510,7 +540,7 @@ __attribute__((noinline)) std::ptrdiff_t MixPairs(double* left, double* right, d
 
 // Lowered only by tests, to reach the pairs that processors without AVX
 // run; atomic so that a mix on another thread never reads it torn.
-std::atomic<std::ptrdiff_t> widestGroupAllowed{4};
+std::atomic<std::ptrdiff_t> widestGroupAllowed{8};
 
 // What one call of MixStereo may use: the widest group this processor and
 // these arrays allow, and how the controls are read.
@@ -526,6 +556,7 @@ MixPlan PlanFor(const double* left, const double* right, const ControlSource& c)
 #if defined(SORVANTA_AVX_MIX)
     if (ProcessorHasAvx()) {
         reader = c.LevelsPaired() ? Reader::kPairedAvx : Reader::kAvx;
+        if (!ProcessorHasFastAvx512()) width = std::min<std::ptrdiff_t>(width, 4);
     } else {
         width = std::min<std::ptrdiff_t>(width, 2);
     }
@@ -543,7 +574,10 @@ void MixRead(double* left, double* right, double* slots, const std::ptrdiff_t co
 {
     std::ptrdiff_t done = 0;
 #if defined(SORVANTA_AVX_MIX)
-    if (width >= 4) done = MixQuads<kDelayRight>(left, right, slots, count, line, prepared);
+    if (width >= 8) done = MixOcts<kDelayRight>(left, right, slots, count, line, prepared);
+    if (width >= 4) {
+        done += MixQuads<kDelayRight>(left + done, right + done, slots + done, count - done, line, prepared);
+    }
 #endif
 #if defined(__SSE2__)
     if (width >= 2) {
@@ -574,7 +608,9 @@ std::ptrdiff_t MixMatching(double* left, double* right, double* slots, const std
         // Samples past the last whole group, and groups from the first
         // whose readings differ, are left to the next run: its first sample
         // reads the controls again.
-        const std::ptrdiff_t mixed = MixQuadsChecked<kDelayRight>(left, right, slots, available, line, c, prepared);
+        const std::ptrdiff_t mixed =
+            plan.width >= 8 ? MixOctsChecked<kDelayRight>(left, right, slots, available, line, c, prepared)
+                            : MixQuadsChecked<kDelayRight>(left, right, slots, available, line, c, prepared);
         if (mixed > 0) return mixed;
     }
 #endif
@@ -655,7 +691,7 @@ namespace testing {
 
 std::ptrdiff_t LimitMixGroupsForTesting(std::ptrdiff_t widest) noexcept
 {
-    return widestGroupAllowed.exchange(std::clamp<std::ptrdiff_t>(widest, 1, 4), kRelaxed);
+    return widestGroupAllowed.exchange(std::clamp<std::ptrdiff_t>(widest, 1, 8), kRelaxed);
 }
 
 } // namespace testing

@@ -1,6 +1,7 @@
 // For tests only: the mix's narrower paths on a processor that has wider
-// ones. Processors without AVX mix two samples at a time; a test on one
-// with AVX would otherwise reach that loop only for leftover samples.
+// ones. Processors without AVX mix two samples at a time, and those with
+// AVX but not AVX-512 four; a test on a wider one would otherwise reach
+// those loops only for leftover samples.
 // Nothing here is exported from the plug-in.
 #pragma once
 
@@ -8,8 +9,8 @@
 
 namespace sorvanta::testing {
 
-// Groups of at most `widest` samples (4, 2 or 1) from the next call of
-// MixStereo on; 4, the default, leaves the choice to the processor.
+// Groups of at most `widest` samples (8, 4, 2 or 1) from the next call of
+// MixStereo on; 8, the default, leaves the choice to the processor.
 // Returns the limit it replaces. Not for use while another thread mixes.
 std::ptrdiff_t LimitMixGroupsForTesting(std::ptrdiff_t widest) noexcept;
 

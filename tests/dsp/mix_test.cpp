@@ -1,8 +1,9 @@
 // The mix against an independent model when the controls change between
 // and during blocks, at every position relative to the ring and to the
 // groups of samples that are mixed together; each case with the widest
-// groups this processor has, with pairs only (as on processors without
-// AVX), and one sample at a time.
+// groups this processor has, with quads at most (as on processors with AVX
+// but not AVX-512), with pairs only (as on processors without AVX), and one
+// sample at a time.
 #include "dsp/mix.h"
 #include "dsp/mix_testing.h"
 
@@ -46,8 +47,8 @@ class Mix : public ::testing::TestWithParam<std::ptrdiff_t> {
     testing::ScopedMixGroupLimit limit_{GetParam()};
 };
 
-INSTANTIATE_TEST_SUITE_P(Groups, Mix, ::testing::Values(4, 2, 1), [](const auto& info) {
-    return info.param == 4 ? "Widest" : info.param == 2 ? "Pairs" : "Singles";
+INSTANTIATE_TEST_SUITE_P(Groups, Mix, ::testing::Values(8, 4, 2, 1), [](const auto& info) {
+    return info.param == 8 ? "Widest" : info.param == 4 ? "Quads" : info.param == 2 ? "Pairs" : "Singles";
 });
 
 TEST_P(Mix, ChangesBetweenShortBlocksOfEveryLength)

@@ -62,7 +62,8 @@ protected:
 };
 
 // A setting, and the widest group the mix may use: the widest this
-// processor has, or pairs only, as on processors without AVX.
+// processor has, quads (AVX without AVX-512), or pairs only, as on
+// processors without AVX.
 class MixLaw : public MixFixture, public ::testing::WithParamInterface<std::tuple<Controls, std::ptrdiff_t>> {
     ScopedMixGroupLimit limit_{std::get<1>(GetParam())};
 };
@@ -89,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, MixLaw,
                                                               Controls{0.5, 0.8, 0}, Controls{0.01, 0.29, 250},
                                                               Controls{42949672.95, 0.8, -1},
                                                               Controls{1.0, -0.5, 6}),
-                                            ::testing::Values(std::ptrdiff_t{4}, std::ptrdiff_t{2})));
+                                            ::testing::Values(std::ptrdiff_t{8}, std::ptrdiff_t{4},
+                                                              std::ptrdiff_t{2})));
 
 TEST_F(MixFixture, ExVolZeroGivesTheDryMonoSumOnBothChannels)
 {
