@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "host/cli/command_table.h"
 #include "host/cli/help_layout.h"
 #include "host/cli/option_values.h"
 #include "host/cli/parameter_options.h"
+#include "host/cli/plain_command_line.h"
 #include "host/files/output_format.h"
 #include "host/host_error.h"
 #include "host/message_text.h"
@@ -359,6 +361,12 @@ std::string StartingInLowerCase(std::string message)
 } // namespace
 
 Options ParseCommandLine(const std::vector<std::string>& arguments)
+{
+    if (auto plain = ParsePlainCommandLine(arguments)) return std::move(*plain);
+    return ParseFullCommandLine(arguments);
+}
+
+Options ParseFullCommandLine(const std::vector<std::string>& arguments)
 {
     Options options;
     std::vector<std::string> operands;

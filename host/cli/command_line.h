@@ -51,6 +51,10 @@ struct Options {
 // UsageError.
 Options ParseCommandLine(const std::vector<std::string>& arguments);
 
+// The same, always through the whole parser; ParseCommandLine reads the
+// plainest lines without it (plain_command_line.h).
+Options ParseFullCommandLine(const std::vector<std::string>& arguments);
+
 // The text --help prints: every command's, or one command's options.
 std::string UsageText(std::optional<Command> command = std::nullopt);
 

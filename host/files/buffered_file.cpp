@@ -8,16 +8,23 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "host/pipeline/copy_bytes.h"
 
 namespace sorvanta::host {
 namespace {
 
-// Large enough to make system calls rare (a few hundred on ten minutes of
-// audio), small enough not to matter next to the blocks in flight. Below a
-// huge page, so that only what a short file uses of it is ever touched.
-constexpr std::size_t kBufferBytes = std::size_t{512} << 10;
+// A short file's run touches only a small buffer, a long file's soon
+// gets a large one. Fresh memory costs a page fault for every 4 KiB on
+// first touch, and here that is what a short file pays for a buffer: 512
+// KiB cost a run on 10 s of audio about 0.3 ms a file (two files a run),
+// where 64 KiB make some fifty more system calls that cost less. Past a
+// few megabytes the system calls add up instead, and 512 KiB make them a
+// few hundred on ten minutes of audio.
+constexpr std::size_t kSmallBufferBytes = std::size_t{64} << 10;
+constexpr std::size_t kLargeBufferBytes = std::size_t{512} << 10;
+constexpr off_t kLongFileBytes = off_t{8} << 20;
 
 // The buffer starts on a page, and reads fill it from offsets that are
 // whole pages (as sequential writes from the start of a file flush it),
@@ -29,9 +36,17 @@ constexpr std::size_t kPageBytes = 4096;
 
 BufferedFile& Self(void* user) { return *static_cast<BufferedFile*>(user); }
 
+char* PageAlignedBuffer(std::size_t bytes)
+{
+    auto* memory = static_cast<char*>(std::aligned_alloc(kPageBytes, bytes));
+    if (memory == nullptr) throw std::bad_alloc();
+    return memory;
+}
+
 } // namespace
 
-BufferedFile::BufferedFile(int fd) : fd_(fd), memory_(kBufferBytes), buffer_(memory_.Take<char>(kBufferBytes))
+BufferedFile::BufferedFile(int fd)
+    : fd_(fd), buffer_(PageAlignedBuffer(kSmallBufferBytes)), capacity_(kSmallBufferBytes)
 {
     struct stat status {};
     if (::fstat(fd, &status) == 0) length_ = status.st_size;
@@ -61,15 +76,16 @@ sf_count_t BufferedFile::Read(void* destination, sf_count_t bytes)
         if (inBuffer) {
             const auto start = static_cast<std::size_t>(position_ - bufferOffset_);
             const auto take = std::min<std::size_t>(filled_ - start, static_cast<std::size_t>(bytes - done));
-            CopyBytes(out + done, buffer_ + start, take);
+            CopyBytes(out + done, buffer_.get() + start, take);
             done += static_cast<sf_count_t>(take);
             position_ += static_cast<off_t>(take);
             continue;
         }
+        GrowIfLong();
         const off_t pageStart = position_ - position_ % static_cast<off_t>(kPageBytes);
         ssize_t got;
         do {
-            got = ::pread(fd_, buffer_, kBufferBytes, pageStart);
+            got = ::pread(fd_, buffer_.get(), capacity_, pageStart);
         } while (got < 0 && errno == EINTR);
         if (got < 0 && error_ == 0) error_ = errno;
         mode_ = got < 0 ? Mode::Idle : Mode::Reading;
@@ -85,27 +101,37 @@ sf_count_t BufferedFile::Write(const void* source, sf_count_t bytes)
     if (bytes <= 0) return 0;
     const bool appends = mode_ == Mode::Writing && position_ == bufferOffset_ + static_cast<off_t>(filled_);
     if (mode_ == Mode::Writing && !appends && !Flush()) return 0;
-    if (mode_ != Mode::Writing) {
-        mode_ = Mode::Writing;
-        bufferOffset_ = position_;
-        filled_ = 0;
-    }
     const char* in = static_cast<const char*>(source);
     auto size = static_cast<std::size_t>(bytes);
-    if (filled_ + size > kBufferBytes) {
+    if (size >= kLargeBufferBytes) {
+        // Larger than any buffer: straight to the file, after what is pending.
         if (!Flush()) return 0;
-        mode_ = Mode::Writing;
-        bufferOffset_ = position_;
-    }
-    if (size >= kBufferBytes) {
+        mode_ = Mode::Idle;  // what was read may be what this overwrites
+        filled_ = 0;
         if (!WriteAt(position_, in, size)) return 0;
-    } else {
-        CopyBytes(buffer_ + filled_, in, size);
-        filled_ += size;
+        position_ += static_cast<off_t>(size);
+        length_ = std::max(length_, position_);
+        return bytes;
     }
-    position_ += static_cast<off_t>(size);
-    length_ = std::max(length_, position_);
-    return bytes;
+    sf_count_t done = 0;
+    while (size > 0) {
+        if (mode_ != Mode::Writing || filled_ == capacity_) {
+            if (!Flush()) break;
+            GrowIfLong();
+            mode_ = Mode::Writing;
+            bufferOffset_ = position_;
+            filled_ = 0;
+        }
+        const std::size_t take = std::min(size, capacity_ - filled_);
+        CopyBytes(buffer_.get() + filled_, in, take);
+        filled_ += take;
+        in += take;
+        size -= take;
+        done += static_cast<sf_count_t>(take);
+        position_ += static_cast<off_t>(take);
+        length_ = std::max(length_, position_);
+    }
+    return done;
 }
 
 sf_count_t BufferedFile::Seek(sf_count_t offset, int whence)
@@ -130,10 +156,23 @@ sf_count_t BufferedFile::Seek(sf_count_t offset, int whence)
 bool BufferedFile::Flush()
 {
     if (mode_ != Mode::Writing) return true;
-    const bool written = WriteAt(bufferOffset_, buffer_, filled_);
+    const bool written = WriteAt(bufferOffset_, buffer_.get(), filled_);
     mode_ = Mode::Idle;
     filled_ = 0;
     return written;
+}
+
+void BufferedFile::GrowIfLong()
+{
+    if (capacity_ == kLargeBufferBytes || position_ < kLongFileBytes) return;
+    // Called from libsndfile, which no exception may cross: without the
+    // memory, the small buffer does.
+    auto* larger = static_cast<char*>(std::aligned_alloc(kPageBytes, kLargeBufferBytes));
+    if (larger == nullptr) return;
+    buffer_.reset(larger);
+    capacity_ = kLargeBufferBytes;
+    mode_ = Mode::Idle;
+    filled_ = 0;
 }
 
 bool BufferedFile::WriteAt(off_t offset, const char* data, std::size_t size)

@@ -1,14 +1,15 @@
-// File access for libsndfile through its virtual I/O hooks, with a large
-// buffer: libsndfile itself moves data in pieces of a few kilobytes, which
-// on long files costs more in system calls than the effect costs in work.
+// File access for libsndfile through its virtual I/O hooks, with a buffer
+// of its own: libsndfile itself moves data in pieces of a few kilobytes,
+// which on long files costs more in system calls than the effect costs in
+// work. The buffer starts small and grows once a file proves long.
 #pragma once
 
 #include <sndfile.h>
 #include <sys/types.h>
 
 #include <cstddef>
-
-#include "host/pipeline/block_arena.h"
+#include <cstdlib>
+#include <memory>
 
 namespace sorvanta::host {
 
@@ -37,10 +38,16 @@ private:
     enum class Mode { Idle, Reading, Writing };
 
     bool WriteAt(off_t offset, const char* data, std::size_t size);
+    // Called only while the buffer holds nothing still needed.
+    void GrowIfLong();
+
+    struct Free {
+        void operator()(char* memory) const { std::free(memory); }
+    };
 
     int fd_;
-    BlockArena memory_;
-    char* buffer_;  // in memory_
+    std::unique_ptr<char, Free> buffer_;
+    std::size_t capacity_ = 0;
     Mode mode_ = Mode::Idle;
     off_t bufferOffset_ = 0;  // file offset of buffer_[0]
     std::size_t filled_ = 0;  // bytes of buffer_ that are valid or pending

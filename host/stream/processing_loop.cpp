@@ -307,8 +307,8 @@ private:
 
 // The output's side: each block the plug-in returns is copied into one of
 // a few blocks of doubles that go round from the effect's thread to the
-// measuring thread, when the output is tapped, and on to the writing
-// thread. The copy is one pass of streaming stores; converting, and a
+// measuring thread, when the output is tapped or the file holds floats
+// (ConvertsOnTheWay below), and on to the writing thread. The copy is one pass of streaming stores; converting, and a
 // copy for the tap of its own, each cost the effect's thread about what
 // the effect does. The plug-in does not write into these blocks itself:
 // its stores would first fetch every line back from the cores that read
@@ -352,6 +352,21 @@ struct OutputBlock {
 enum SinkStage : std::size_t { kProcess, kMeasureOutput, kWrite };
 constexpr std::size_t kSinkStages = 3;
 
+// Whether a thread between the effect and the writer converts the output
+// to the file's samples: always when it measures the output on the way,
+// and on threads for a float file. A float file's writer moves as many
+// bytes as the conversion writes, and converting too made it the slowest
+// stage (600 s of float audio into a new OUT, --quiet: 135 ms against
+// 115 ms with the conversion on a thread of its own). An integer file's
+// writer moves half the bytes or fewer, and there the extra hand-over
+// cost more than it overlapped (600 s of 16-bit over an old OUT: 106 ms
+// against 91 ms).
+template <typename Stored>
+bool ConvertsOnTheWay(bool tapped, bool onThreads)
+{
+    return tapped || (onThreads && std::is_floating_point_v<Stored>);
+}
+
 template <typename Stored>
 class FileSink {
 public:
@@ -362,18 +377,18 @@ public:
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
-          tapped_(static_cast<bool>(tap)),
+          onTheWay_(ConvertsOnTheWay<Stored>(static_cast<bool>(tap), onThreads)),
           onThreads_(onThreads),
           blocks_(onThreads ? BlocksFor(frames, kOutputBlocksInFlight) : 1),
-          arena_(blocks_ * OutputBlock<Stored>::Bytes(channels, static_cast<bool>(tap)) +
-                 (tap ? 0 : kOutputBlockFrames * channels_ * sizeof(Stored) + BlockArena::kAlignment)),
-          stored_(tap ? nullptr : arena_.Take<Stored>(kOutputBlockFrames * channels_)),
+          arena_(blocks_ * OutputBlock<Stored>::Bytes(channels, onTheWay_) +
+                 (onTheWay_ ? 0 : kOutputBlockFrames * channels_ * sizeof(Stored) + BlockArena::kAlignment)),
+          stored_(onTheWay_ ? nullptr : arena_.Take<Stored>(kOutputBlockFrames * channels_)),
           cycle_(std::make_unique<SinkCycle>(blocks_,
-                                             [this, channels, converted = static_cast<bool>(tap)] {
+                                             [this, channels, converted = onTheWay_] {
                                                  return std::make_unique<OutputBlock<Stored>>(arena_, channels,
                                                                                               converted);
                                              })),
-          measurer_(tapped_ && onThreads
+          measurer_(onTheWay_ && onThreads
                         ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
                         : nullptr),
           worker_(onThreads ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
@@ -409,7 +424,7 @@ public:
     void Finish()
     {
         if (current_ != nullptr) HandOn();
-        cycle_->CloseAfter(tapped_ ? kProcess : kMeasureOutput);
+        cycle_->CloseAfter(onTheWay_ ? kProcess : kMeasureOutput);
         if (measurer_) measurer_->Join();
         if (worker_) worker_->Join();
         if (failure_) std::rethrow_exception(failure_);
@@ -422,12 +437,12 @@ private:
     void HandOn()
     {
         FinishCopyPastCache();  // before another thread can see the block
-        cycle_->Pass(tapped_ ? kProcess : kMeasureOutput, current_);
+        cycle_->Pass(onTheWay_ ? kProcess : kMeasureOutput, current_);
         current_ = nullptr;
         if (onThreads_) return;
         // The one block goes through the other stages here; after a failure
         // the cycle is cancelled and there is nothing to take.
-        if (tapped_) {
+        if (onTheWay_) {
             if (OutputBlock<Stored>* block = cycle_->Take(kMeasureOutput)) MeasureBlock(block);
         }
         if (OutputBlock<Stored>* block = cycle_->Take(kWrite)) WriteBlock(block);
@@ -469,7 +484,7 @@ private:
     {
         return RunOrCancel(*cycle_, tapFailure_, [&] {
             ConvertBlock(*block, block->stored, [&](std::size_t at, std::size_t frames) {
-                tap_(block->left + at, channels_ == 2 ? block->right + at : nullptr, frames);
+                if (tap_) tap_(block->left + at, channels_ == 2 ? block->right + at : nullptr, frames);
             });
             cycle_->Pass(kMeasureOutput, block);
         });
@@ -511,7 +526,9 @@ private:
     SoundWriter& writer_;
     const std::size_t channels_;
     const SampleTap& tap_;  // called on the measuring thread, or without threads on the caller's
-    const bool tapped_;
+    // A thread between the effect and the writer converts each block (and
+    // measures it, with a tap); without, the writer converts.
+    const bool onTheWay_;
     const bool onThreads_;
     std::optional<Dither> dither_;
     using SinkCycle = BlockCycle<OutputBlock<Stored>, kSinkStages>;

@@ -95,5 +95,46 @@ TEST(BufferedFile, MatchesPlainFileAccessUnderRandomUse)
     EXPECT_TRUE(test::ReadFile(path) == model.Contents());
 }
 
+// How libsndfile writes and reads a long file: a header, the samples in
+// pieces of a block, the header again at the end; then the whole back in
+// pieces of another size. The buffer grows on the way, and nothing may be
+// lost or moved where it does.
+TEST(BufferedFile, KeepsEveryByteOfALongFileWrittenAndReadInPieces)
+{
+    const test::ScratchDirectory dir;
+    const std::string path = dir.File("long");
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
+    ASSERT_TRUE(fd.Valid());
+    constexpr std::size_t kHeader = 44;
+    constexpr std::size_t kBytes = std::size_t{20} << 20;  // past the size at which the buffer grows
+    std::vector<char> expected(kHeader + kBytes);
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>(i * 7 + i / 4096);
+    {
+        BufferedFile file(fd.Get());
+        const std::vector<char> provisional(kHeader, 'x');
+        ASSERT_EQ(file.Write(provisional.data(), kHeader), static_cast<sf_count_t>(kHeader));
+        for (std::size_t at = kHeader; at < expected.size();) {
+            const std::size_t piece = std::min<std::size_t>(131072 + 17, expected.size() - at);
+            ASSERT_EQ(file.Write(expected.data() + at, static_cast<sf_count_t>(piece)), static_cast<sf_count_t>(piece));
+            at += piece;
+        }
+        ASSERT_EQ(file.Seek(0, SEEK_SET), 0);
+        ASSERT_EQ(file.Write(expected.data(), kHeader), static_cast<sf_count_t>(kHeader));
+        ASSERT_TRUE(file.Flush());
+        EXPECT_EQ(file.Error(), 0);
+    }
+    EXPECT_TRUE(test::ReadFile(path) == std::string(expected.begin(), expected.end()));
+
+    BufferedFile file(fd.Get());
+    ASSERT_EQ(file.Length(), static_cast<sf_count_t>(expected.size()));
+    std::vector<char> back(expected.size());
+    for (std::size_t at = 0; at < back.size();) {
+        const std::size_t piece = std::min<std::size_t>(at == 0 ? kHeader : 262144 + 3, back.size() - at);
+        ASSERT_EQ(file.Read(back.data() + at, static_cast<sf_count_t>(piece)), static_cast<sf_count_t>(piece));
+        at += piece;
+    }
+    EXPECT_TRUE(back == expected);
+}
+
 } // namespace
 } // namespace sorvanta::host

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/cli/command_line.h"
+#include "host/cli/plain_command_line.h"
 #include "host/host_error.h"
 #include "include/sorvanta_parameters.h"
 
@@ -27,6 +28,36 @@ TEST(CommandLine, OptionsMayStandAnywhereAroundTheOperands)
         EXPECT_EQ(options.output, "b");
         EXPECT_TRUE(options.stereo);
         EXPECT_EQ(options.encoding, SampleEncoding::Pcm24);
+    }
+}
+
+// The shortcut for the plainest lines must read them as the full parser
+// does, and leave it every line it might read another way.
+TEST(CommandLine, PlainLinesReadAsTheFullParserReadsThem)
+{
+    using Line = std::vector<std::string>;
+    for (const Line& line : {Line{"process", "a.wav", "b.wav"}, Line{"-q", "process", "in", "out"},
+                             Line{"process", "-", "-", "--quiet"}, Line{"--quiet", "process", "a b=c", "-q", "d"},
+                             Line{"process", "-q", "/dev/stdin", "x.flac"}}) {
+        const std::optional<Options> plain = ParsePlainCommandLine(line);
+        ASSERT_TRUE(plain.has_value()) << line[0] << " " << line[1];
+        const Options full = ParseFullCommandLine(line);
+        EXPECT_EQ(plain->command, full.command);
+        EXPECT_EQ(plain->input, full.input);
+        EXPECT_EQ(plain->output, full.output);
+        EXPECT_EQ(plain->quiet, full.quiet);
+        EXPECT_EQ(plain->inputs, full.inputs);
+        EXPECT_EQ(plain->outputDirectory, full.outputDirectory);
+        EXPECT_EQ(plain->stereo, full.stereo);
+        EXPECT_EQ(plain->reportPath, full.reportPath);
+        EXPECT_EQ(plain->pluginPath, full.pluginPath);
+    }
+    for (const Line& line :
+         {Line{"process", "a"}, Line{"process", "a", "b", "c"}, Line{"PROCESS", "a", "b"}, Line{"process", "a", "-Q", "b"},
+          Line{"process", "", "b"}, Line{"process", "--", "a", "b"}, Line{"process", "a", "-5"},
+          Line{"process", "a", "help"}, Line{"process", "Analyze", "b"}, Line{"process", "a", "b", "--stereo"},
+          Line{"a", "process", "b"}, Line{"analyze", "a"}, Line{"-q"}, Line{}}) {
+        EXPECT_FALSE(ParsePlainCommandLine(line).has_value()) << line.size();
     }
 }
 
