@@ -162,6 +162,25 @@ __attribute__((target("avx"))) std::size_t InterleaveQuads(std::size_t frames, c
     return i;
 }
 
+
+// Four 16-bit frames: the halves of each pair sorted into four left and
+// four right samples, widened to 32 bits and converted to doubles.
+__attribute__((target("avx"))) std::size_t DeinterleaveQuads(const short* in, std::size_t frames, double scale,
+                                                             double* left, double* right)
+{
+    const __m128i byChannel = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    const __m256d wideScale = _mm256_set1_pd(scale);
+    std::size_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m128i frames4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+        const __m128i sorted = _mm_shuffle_epi8(frames4, byChannel);
+        const __m128i l = _mm_cvtepi16_epi32(sorted);
+        const __m128i r = _mm_cvtepi16_epi32(_mm_srli_si128(sorted, 8));
+        _mm256_storeu_pd(left + i, _mm256_mul_pd(_mm256_cvtepi32_pd(l), wideScale));
+        _mm256_storeu_pd(right + i, _mm256_mul_pd(_mm256_cvtepi32_pd(r), wideScale));
+    }
+    return i;
+}
 #endif
 
 // The first path the build and the processor have, from `wanted` down.
@@ -202,6 +221,21 @@ std::uint64_t Interleave(ConversionPath path, std::size_t frames, const double* 
 } // namespace
 
 bool HasConversionPath(ConversionPath path) { return Available(path) == path; }
+
+void DeinterleaveStereo(const short* in, std::size_t frames, double scale, double* left, double* right,
+                        ConversionPath path)
+{
+    std::size_t i = 0;
+#if defined(SORVANTA_HAS_AVX_PATH)
+    if (Available(path) == ConversionPath::Avx) i = DeinterleaveQuads(in, frames, scale, left, right);
+#else
+    (void)path;
+#endif
+    for (; i < frames; ++i) {
+        left[i] = static_cast<double>(in[2 * i]) * scale;
+        right[i] = static_cast<double>(in[2 * i + 1]) * scale;
+    }
+}
 
 std::uint64_t InterleaveIntegers(std::size_t frames, const double* left, const double* right,
                                  const IntegerQuantiser& q, short* out, ConversionPath path)

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace sorvanta::host {
 
@@ -21,6 +22,18 @@ struct IntegerQuantiser {
     double justify = 1.0;    // 2^(type bits - file bits)
 };
 
+// How a stereo block is converted: the fastest the processor has, or one
+// chosen by the tests, which hold every path to QuantiseSample() and to
+// Deinterleave's loop.
+enum class ConversionPath { Best, Avx, Sse2, Scalar };
+
+// Deinterleave() of a 16-bit stereo block, the stream's commonest input:
+// each sample converted and scaled exactly as the loop for other types
+// does, four frames at a time where the processor has AVX (the loop as
+// the compiler vectorises it for SSE2 spends most of its time reordering).
+void DeinterleaveStereo(const short* in, std::size_t frames, double scale, double* left, double* right,
+                        ConversionPath path);
+
 // Spreads `frames` frames of `channels` interleaved samples into `left`
 // and `right` (null for a mono stream; a mono file feeds both channels of
 // a stereo stream), multiplied by `scale`.
@@ -28,6 +41,10 @@ template <typename Stored>
 void Deinterleave(const Stored* in, std::size_t frames, int channels, double scale, double* left, double* right)
 {
     if (channels == 2 && right != nullptr) {
+        if constexpr (std::is_same_v<Stored, short>) {
+            DeinterleaveStereo(in, frames, scale, left, right, ConversionPath::Best);
+            return;
+        }
         for (std::size_t i = 0; i < frames; ++i) {
             left[i] = static_cast<double>(in[2 * i]) * scale;
             right[i] = static_cast<double>(in[2 * i + 1]) * scale;
@@ -72,9 +89,6 @@ inline std::int32_t QuantiseSample(double unit, const IntegerQuantiser& q)
     return static_cast<std::int32_t>(value * q.justify);
 }
 
-// How a stereo block is converted: the fastest the processor has, or one
-// chosen by the tests, which hold every path to QuantiseSample().
-enum class ConversionPath { Best, Avx, Sse2, Scalar };
 
 // Whether this build on this processor has `path` (Best it always has).
 bool HasConversionPath(ConversionPath path);

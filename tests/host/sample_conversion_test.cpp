@@ -52,6 +52,34 @@ TEST(IntegerConversion, EveryPathFollowsTheOneSampleRule)
     }
 }
 
+// 16-bit stereo into doubles: every path gives the one-sample rule (the
+// sample as a double times the scale), bit for bit, for the extremes and
+// at every length around the vectors.
+TEST(IntegerConversion, EveryPathSpreadsSixteenBitStereoAsOneSampleAtATime)
+{
+    const std::vector<short> values{0, 1, -1, 32767, -32768, 12345, -23456, 2, -3, 100, -100};
+    for (const ConversionPath path :
+         {ConversionPath::Best, ConversionPath::Avx, ConversionPath::Sse2, ConversionPath::Scalar}) {
+        if (!HasConversionPath(path)) continue;
+        SCOPED_TRACE(static_cast<int>(path));
+        for (const double scale : {1.0 / 32768.0, 0.3}) {
+            for (std::size_t frames = 0; frames <= 13; ++frames) {
+                std::vector<short> in(2 * frames);
+                for (std::size_t i = 0; i < in.size(); ++i) in[i] = values[(i * 7) % values.size()];
+                std::vector<double> left(frames + 1, -9.0);
+                std::vector<double> right(frames + 1, -9.0);
+                DeinterleaveStereo(in.data(), frames, scale, left.data(), right.data(), path);
+                for (std::size_t i = 0; i < frames; ++i) {
+                    ASSERT_EQ(left[i], static_cast<double>(in[2 * i]) * scale) << "frame " << i << " of " << frames;
+                    ASSERT_EQ(right[i], static_cast<double>(in[2 * i + 1]) * scale) << "frame " << i << " of " << frames;
+                }
+                EXPECT_EQ(left[frames], -9.0) << "written past the block";
+                EXPECT_EQ(right[frames], -9.0) << "written past the block";
+            }
+        }
+    }
+}
+
 TEST(IntegerConversion, NonFiniteBecomesSilenceAndRangeSaturates)
 {
     const IntegerQuantiser pcm16{32768.0, 1.0};
