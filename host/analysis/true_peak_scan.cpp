@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/cpu_features.h"
+
 namespace sorvanta::host::analysis {
 namespace {
 
@@ -73,12 +75,17 @@ const Coefficients& Table()
 }
 
 // Eight floats, one AVX register, two SSE ones on a processor without
-// AVX. The helpers taking them are always inlined, so no call passes one
-// in a register the two builds would disagree on.
+// AVX; or sixteen, one AVX-512 register, which halves the instructions of
+// the scan per sample. The helpers taking them are always inlined, so no
+// call passes one in a register the builds would disagree on.
 #pragma GCC diagnostic ignored "-Wpsabi"
-typedef float Floats __attribute__((vector_size(32)));
-constexpr int kLanes = 8;
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef float Floats16 __attribute__((vector_size(64)));
 
+template <class Floats>
+constexpr int LanesOf = static_cast<int>(sizeof(Floats) / sizeof(float));
+
+template <class Floats>
 __attribute__((always_inline)) inline Floats Load(const float* at)
 {
     Floats v;
@@ -86,9 +93,10 @@ __attribute__((always_inline)) inline Floats Load(const float* at)
     return v;
 }
 
+template <class Floats>
 __attribute__((always_inline)) inline Floats Magnitude(Floats v)
 {
-    typedef int Ints __attribute__((vector_size(32)));
+    typedef int Ints __attribute__((vector_size(sizeof(Floats))));
     Ints bits;
     std::memcpy(&bits, &v, sizeof v);
     bits &= 0x7FFFFFFF;
@@ -96,14 +104,19 @@ __attribute__((always_inline)) inline Floats Magnitude(Floats v)
     return v;
 }
 
-__attribute__((always_inline)) inline Floats Max(Floats a, Floats b) { return a > b ? a : b; }
+template <class Floats>
+__attribute__((always_inline)) inline Floats Max(Floats a, Floats b)
+{
+    return a > b ? a : b;
+}
 
 // The block of kLanes outputs starting at `j` whose largest value beats
 // `best`: found again one value at a time, in order, from the same sums.
-void RecordBest(const float* samples, std::size_t j, std::uint64_t first, const Floats (&values)[kPhases],
-                TruePeakScan::Best& best)
+template <class Floats>
+__attribute__((always_inline)) inline void RecordBest(const float* samples, std::size_t j, std::uint64_t first,
+                                                      const Floats (&values)[kPhases], TruePeakScan::Best& best)
 {
-    for (int lane = 0; lane < kLanes; ++lane) {
+    for (int lane = 0; lane < LanesOf<Floats>; ++lane) {
         for (int p = 0; p < kPhases; ++p) {
             const float value = values[p][lane];
             if (!(value > best.value)) continue;
@@ -117,9 +130,11 @@ void RecordBest(const float* samples, std::size_t j, std::uint64_t first, const 
 // The sums run in the same order in every lane and on every path, so every
 // path gives the same values; the build keeps multiplications and
 // additions apart.
+template <class Floats>
 __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std::size_t blocks,
                                                       std::uint64_t first, TruePeakScan::Best& best)
 {
+    constexpr int kLanes = LanesOf<Floats>;
     const Coefficients& table = Table();
     Floats bestSoFar = Floats{} + best.value;
     for (std::size_t b = 0; b < blocks; ++b) {
@@ -130,7 +145,7 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
         // lies, are those of a full scan.
         Floats reach = {};
         for (int k = 0; k < (kTaps + kLanes - 1 + kLanes - 1) / kLanes; ++k) {
-            reach = Max(reach, Magnitude(Load(samples + j + 2 + k * kLanes)));
+            reach = Max(reach, Magnitude(Load<Floats>(samples + j + 2 + k * kLanes)));
         }
         float largestSample = 0.0f;
         for (int lane = 0; lane < kLanes; ++lane) largestSample = reach[lane] > largestSample ? reach[lane] : largestSample;
@@ -138,7 +153,7 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
         {
             Floats centre[kPhases - 1] = {};
             for (int i = kFirstCentre; i < kFirstCentre + kCentre; ++i) {
-                const Floats x = Load(samples + j + 2 + i);
+                const Floats x = Load<Floats>(samples + j + 2 + i);
                 for (int p = 1; p < kPhases; ++p) centre[p - 1] += table.phase[p][i] * x;
             }
             for (int p = 1; p < kPhases; ++p) bound = Max(bound, Magnitude(centre[p - 1]) + table.outer[p] * largestSample);
@@ -149,10 +164,10 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
         if (!mayBeat) continue;
 
         Floats values[kPhases];
-        values[0] = Magnitude(Load(samples + j + TruePeakScan::kMargin));
+        values[0] = Magnitude(Load<Floats>(samples + j + TruePeakScan::kMargin));
         Floats sums[kPhases - 1] = {};
         for (int i = 0; i < kTaps; ++i) {
-            const Floats x = Load(samples + j + 2 + i);
+            const Floats x = Load<Floats>(samples + j + 2 + i);
             for (int p = 1; p < kPhases; ++p) sums[p - 1] += table.phase[p][i] * x;
         }
         Floats largest = values[0];
@@ -169,15 +184,26 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
     }
 }
 
-__attribute__((target("avx"))) void ScanAvx(const float* samples, std::size_t blocks, std::uint64_t first,
-                                            TruePeakScan::Best& best)
+// Each scans whole blocks of its width and returns how many samples that
+// covered.
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t ScanAvx512(
+    const float* samples, std::size_t count, std::uint64_t first, TruePeakScan::Best& best)
 {
-    ScanBlocks(samples, blocks, first, best);
+    ScanBlocks<Floats16>(samples, count / 16, first, best);
+    return count / 16 * 16;
 }
 
-void ScanPlain(const float* samples, std::size_t blocks, std::uint64_t first, TruePeakScan::Best& best)
+__attribute__((target("avx"))) std::size_t ScanAvx(const float* samples, std::size_t count, std::uint64_t first,
+                                                   TruePeakScan::Best& best)
 {
-    ScanBlocks(samples, blocks, first, best);
+    ScanBlocks<Floats8>(samples, count / 8, first, best);
+    return count / 8 * 8;
+}
+
+std::size_t ScanPlain(const float* samples, std::size_t count, std::uint64_t first, TruePeakScan::Best& best)
+{
+    ScanBlocks<Floats8>(samples, count / 8, first, best);
+    return count / 8 * 8;
 }
 
 } // namespace
@@ -190,14 +216,13 @@ const TruePeakScan::Best& TruePeakScan::Best::Larger(const Best& a, const Best& 
 
 void TruePeakScan::Scan(const float* samples, std::size_t count, std::uint64_t first, Best& best)
 {
-    static const bool avx = __builtin_cpu_supports("avx");
-    const std::size_t blocks = count / kLanes;
-    if (avx) ScanAvx(samples, blocks, first, best);
-    else ScanPlain(samples, blocks, first, best);
+    const std::size_t scanned = ProcessorHasFastAvx512() ? ScanAvx512(samples, count, first, best)
+                                : ProcessorHasAvx()      ? ScanAvx(samples, count, first, best)
+                                                         : ScanPlain(samples, count, first, best);
 
     // The last few one at a time, each sum in the order of a lane's.
     const Coefficients& table = Table();
-    for (std::size_t j = blocks * kLanes; j < count; ++j) {
+    for (std::size_t j = scanned; j < count; ++j) {
         for (int p = 0; p < kPhases; ++p) {
             float sum = 0.0f;
             if (p == 0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/analysis/true_peak_meter.h"
+#include "host/analysis/true_peak_scan.h"
 #include "signals.h"
 
 namespace sorvanta::test {
@@ -161,6 +162,40 @@ TEST(TruePeak, ConcurrentWorkersFindTheSamePeakHoweverMany)
     EXPECT_EQ(Measured(Scaled(signal.left, 1.0), 1), Measured(signal, 1, 3)) << "mono";
     EXPECT_GE(one, 0.99);
     EXPECT_EQ(Measured(StereoSignal{}, 2), 0.0) << "empty";
+}
+
+// The widest blocks of the scan, its narrower ones and its samples one at
+// a time give the same values: the signal scanned whole (in the widest
+// blocks the processor has) and in spans of 1 to 23 samples (the short
+// ones entirely one by one) finds the same largest value, bit for bit, at
+// the same place.
+TEST(TruePeak, EveryBlockWidthFindsTheSameValueAtTheSamePlace)
+{
+    using host::analysis::TruePeakScan;
+    constexpr std::size_t kMargin = TruePeakScan::kMargin;
+    // Noise with a tone whose crests fall between the samples, so that the
+    // largest value is an interpolated one, a sum of every tap.
+    const StereoSignal noise = Unrelated(4099, 0.1);
+    std::vector<float> padded(kMargin, 0.0f);
+    for (std::size_t n = 0; n < noise.left.size(); ++n) {
+        padded.push_back(static_cast<float>(noise.left[n] + 0.6 * std::sin(2 * kPi * 0.2437 * n + 0.3)));
+    }
+    padded.resize(padded.size() + kMargin, 0.0f);
+    const std::size_t count = noise.left.size();
+
+    TruePeakScan::Best whole;
+    TruePeakScan::Scan(padded.data(), count, 0, whole);
+    for (const std::size_t step : {1u, 5u, 7u, 9u, 15u, 17u, 23u}) {
+        TruePeakScan::Best combined;
+        for (std::size_t start = 0; start < count; start += step) {
+            TruePeakScan::Best part;
+            TruePeakScan::Scan(padded.data() + start, std::min(step, count - start), start, part);
+            combined = TruePeakScan::Best::Larger(combined, part);
+        }
+        EXPECT_EQ(combined.value, whole.value) << "spans of " << step;
+        EXPECT_EQ(combined.position, whole.position) << "spans of " << step;
+    }
+    EXPECT_NE(whole.position % TruePeakScan::kPhases, 0u) << "the largest value should lie between samples";
 }
 
 } // namespace
