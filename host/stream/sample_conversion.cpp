@@ -163,6 +163,66 @@ __attribute__((target("avx"))) std::size_t InterleaveQuads(std::size_t frames, c
 }
 
 
+// Eight frames at a time where AVX-512 runs at full clock: the same
+// operations on every sample as the quads', in one register for eight.
+// (GCC 12 takes the undefined pass-through operand inside its own 512-bit
+// max and min for an uninitialised variable of ours.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+struct WiderQuantiser {
+    __m512d magnitude, largest, shift, fullScale, lowest, highest, justify;
+};
+
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) inline __m256i QuantiseEight(
+    const WiderQuantiser& q, const double* unit, unsigned& finiteMask)
+{
+    const __m512d value = _mm512_loadu_pd(unit);
+    const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_and_pd(value, q.magnitude), q.largest, _CMP_LE_OQ);
+    finiteMask = finite;
+    __m512d scaled = _mm512_maskz_mul_pd(finite, value, q.fullScale);
+    scaled = _mm512_max_pd(scaled, q.lowest);
+    scaled = _mm512_min_pd(scaled, q.highest);
+    scaled = _mm512_sub_pd(_mm512_add_pd(scaled, q.shift), q.shift);
+    return _mm512_cvttpd_epi32(_mm512_mul_pd(scaled, q.justify));
+}
+
+template <typename Stored>
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t InterleaveEights(
+    std::size_t frames, const double* left, const double* right, const IntegerQuantiser& q, Stored* out,
+    std::uint64_t& nonFinite)
+{
+    const WiderQuantiser wide{_mm512_castsi512_pd(_mm512_set1_epi64(0x7FFFFFFFFFFFFFFF)),
+                              _mm512_set1_pd(std::numeric_limits<double>::max()),
+                              _mm512_set1_pd(6755399441055744.0),
+                              _mm512_set1_pd(q.fullScale),
+                              _mm512_set1_pd(-q.fullScale),
+                              _mm512_set1_pd(q.fullScale - 1.0),
+                              _mm512_set1_pd(q.justify)};
+    std::uint64_t finiteCount = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        unsigned leftMask = 0;
+        unsigned rightMask = 0;
+        const __m256i l = QuantiseEight(wide, left + i, leftMask);
+        const __m256i r = QuantiseEight(wide, right + i, rightMask);
+        finiteCount += static_cast<std::uint64_t>(__builtin_popcount(leftMask) + __builtin_popcount(rightMask));
+        // Frames 0, 1, 4, 5 and 2, 3, 6, 7, each left then right.
+        const __m256i low = _mm256_unpacklo_epi32(l, r);
+        const __m256i high = _mm256_unpackhi_epi32(l, r);
+        if constexpr (sizeof(Stored) == 2) {
+            // Packing works within each half, which puts the frames in order.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), _mm256_packs_epi32(low, high));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), _mm256_permute2x128_si256(low, high, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i + 8),
+                                _mm256_permute2x128_si256(low, high, 0x31));
+        }
+    }
+    nonFinite += 2 * i - finiteCount;
+    return i;
+}
+#pragma GCC diagnostic pop
+
 // Four 16-bit frames: the halves of each pair sorted into four left and
 // four right samples, widened to 32 bits and converted to doubles.
 __attribute__((target("avx"))) std::size_t DeinterleaveQuads(const short* in, std::size_t frames, double scale,
@@ -187,10 +247,13 @@ __attribute__((target("avx"))) std::size_t DeinterleaveQuads(const short* in, st
 ConversionPath Available(ConversionPath wanted)
 {
 #if defined(SORVANTA_HAS_AVX_PATH)
-    if (wanted == ConversionPath::Best) wanted = ProcessorHasAvx() ? ConversionPath::Avx : ConversionPath::Sse2;
+    if (wanted == ConversionPath::Best) wanted = ConversionPath::Avx512;
+    if (wanted == ConversionPath::Avx512 && !ProcessorHasFastAvx512()) wanted = ConversionPath::Avx;
     if (wanted == ConversionPath::Avx && !ProcessorHasAvx()) wanted = ConversionPath::Sse2;
 #else
-    if (wanted == ConversionPath::Best || wanted == ConversionPath::Avx) wanted = ConversionPath::Sse2;
+    if (wanted == ConversionPath::Best || wanted == ConversionPath::Avx512 || wanted == ConversionPath::Avx) {
+        wanted = ConversionPath::Sse2;
+    }
 #endif
 #if !defined(__SSE2__)
     if (wanted == ConversionPath::Sse2) wanted = ConversionPath::Scalar;
@@ -207,6 +270,10 @@ std::uint64_t Interleave(ConversionPath path, std::size_t frames, const double* 
     if (right != nullptr) {
         switch (Available(path)) {
 #if defined(SORVANTA_HAS_AVX_PATH)
+        case ConversionPath::Avx512:
+            done = InterleaveEights(frames, left, right, q, out, nonFinite);
+            done += InterleaveQuads(frames - done, left + done, right + done, q, out + 2 * done, nonFinite);
+            break;
         case ConversionPath::Avx: done = InterleaveQuads(frames, left, right, q, out, nonFinite); break;
 #endif
 #if defined(__SSE2__)
@@ -227,7 +294,10 @@ void DeinterleaveStereo(const short* in, std::size_t frames, double scale, doubl
 {
     std::size_t i = 0;
 #if defined(SORVANTA_HAS_AVX_PATH)
-    if (Available(path) == ConversionPath::Avx) i = DeinterleaveQuads(in, frames, scale, left, right);
+    const ConversionPath available = Available(path);
+    if (available == ConversionPath::Avx512 || available == ConversionPath::Avx) {
+        i = DeinterleaveQuads(in, frames, scale, left, right);
+    }
 #else
     (void)path;
 #endif

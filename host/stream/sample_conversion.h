@@ -25,7 +25,7 @@ struct IntegerQuantiser {
 // How a stereo block is converted: the fastest the processor has, or one
 // chosen by the tests, which hold every path to QuantiseSample() and to
 // Deinterleave's loop.
-enum class ConversionPath { Best, Avx, Sse2, Scalar };
+enum class ConversionPath { Best, Avx512, Avx, Sse2, Scalar };
 
 // Deinterleave() of a 16-bit stereo block, the stream's commonest input:
 // each sample converted and scaled exactly as the loop for other types

@@ -42,7 +42,8 @@ void ExpectMatchesOneSampleRule(const IntegerQuantiser& q, ConversionPath path)
 TEST(IntegerConversion, EveryPathFollowsTheOneSampleRule)
 {
     for (const ConversionPath path :
-         {ConversionPath::Best, ConversionPath::Avx, ConversionPath::Sse2, ConversionPath::Scalar}) {
+         {ConversionPath::Best, ConversionPath::Avx512, ConversionPath::Avx, ConversionPath::Sse2,
+          ConversionPath::Scalar}) {
         if (!HasConversionPath(path)) continue;
         SCOPED_TRACE(static_cast<int>(path));
         ExpectMatchesOneSampleRule<short>({128.0, 256.0}, path);
@@ -59,7 +60,8 @@ TEST(IntegerConversion, EveryPathSpreadsSixteenBitStereoAsOneSampleAtATime)
 {
     const std::vector<short> values{0, 1, -1, 32767, -32768, 12345, -23456, 2, -3, 100, -100};
     for (const ConversionPath path :
-         {ConversionPath::Best, ConversionPath::Avx, ConversionPath::Sse2, ConversionPath::Scalar}) {
+         {ConversionPath::Best, ConversionPath::Avx512, ConversionPath::Avx, ConversionPath::Sse2,
+          ConversionPath::Scalar}) {
         if (!HasConversionPath(path)) continue;
         SCOPED_TRACE(static_cast<int>(path));
         for (const double scale : {1.0 / 32768.0, 0.3}) {
