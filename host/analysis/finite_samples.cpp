@@ -5,11 +5,7 @@
 
 #include "dsp/cpu_features.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__SSE2__) && defined(__GNUC__)
-#include <immintrin.h>
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define SORVANTA_FINITE_SCAN_AVX 1
 #endif
 
@@ -38,50 +34,52 @@ std::size_t CountEach(const double* samples, std::size_t count)
 // for a vector of samples, in four accumulators so that no chain runs
 // through every vector. Nearly every block is clean, and then this is the
 // whole scan; the compiler will not vectorise a floating-point test
-// itself, in case it raises an exception.
-#if defined(SORVANTA_FINITE_SCAN_AVX)
+// itself, in case it raises an exception. `Doubles` is a vector of two
+// (SSE2) or four (AVX) samples, `Bits` the integers of the same size.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Doubles2 __attribute__((vector_size(16)));
+typedef std::uint64_t Bits2 __attribute__((vector_size(16)));
+typedef double Doubles4 __attribute__((vector_size(32)));
+typedef std::uint64_t Bits4 __attribute__((vector_size(32)));
+
+template <class Doubles, class Bits>
+__attribute__((always_inline)) inline Bits DifferenceBits(const double* at)
+{
+    Doubles x;
+    std::memcpy(&x, at, sizeof x);
+    const Doubles difference = x - x;
+    Bits bits;
+    std::memcpy(&bits, &difference, sizeof bits);
+    return bits;
+}
+
+template <class Doubles, class Bits>
+__attribute__((always_inline)) inline bool AnyNonFiniteInVectors(const double* samples, std::size_t count)
+{
+    constexpr std::size_t kLanes = sizeof(Doubles) / sizeof(double);
+    Bits a{}, b{}, c{}, d{};
+    std::size_t i = 0;
+    for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
+        a |= DifferenceBits<Doubles, Bits>(samples + i);
+        b |= DifferenceBits<Doubles, Bits>(samples + i + kLanes);
+        c |= DifferenceBits<Doubles, Bits>(samples + i + 2 * kLanes);
+        d |= DifferenceBits<Doubles, Bits>(samples + i + 3 * kLanes);
+    }
+    const Bits all = (a | b) | (c | d);
+    std::uint64_t any = 0;
+    for (std::size_t lane = 0; lane < kLanes; ++lane) any |= all[lane];
+    return any != 0 || CountEach(samples + i, count - i) > 0;
+}
+
 __attribute__((target("avx"))) bool AnyNonFiniteAvx(const double* samples, std::size_t count)
 {
-    __m256d a = _mm256_setzero_pd(), b = a, c = a, d = a;
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m256d w = _mm256_loadu_pd(samples + i);
-        const __m256d x = _mm256_loadu_pd(samples + i + 4);
-        const __m256d y = _mm256_loadu_pd(samples + i + 8);
-        const __m256d z = _mm256_loadu_pd(samples + i + 12);
-        a = _mm256_or_pd(a, _mm256_sub_pd(w, w));
-        b = _mm256_or_pd(b, _mm256_sub_pd(x, x));
-        c = _mm256_or_pd(c, _mm256_sub_pd(y, y));
-        d = _mm256_or_pd(d, _mm256_sub_pd(z, z));
-    }
-    for (; i + 4 <= count; i += 4) {
-        const __m256d w = _mm256_loadu_pd(samples + i);
-        a = _mm256_or_pd(a, _mm256_sub_pd(w, w));
-    }
-    const __m256d all = _mm256_or_pd(_mm256_or_pd(a, b), _mm256_or_pd(c, d));
-    const __m256i bits = _mm256_castpd_si256(all);
-    return !_mm256_testz_si256(bits, bits) || CountEach(samples + i, count - i) > 0;
+    return AnyNonFiniteInVectors<Doubles4, Bits4>(samples, count);
 }
-#endif
 
-#if defined(__SSE2__)
 bool AnyNonFiniteSse2(const double* samples, std::size_t count)
 {
-    __m128d a = _mm_setzero_pd(), b = a, c = a, d = a;
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m128d w = _mm_loadu_pd(samples + i);
-        const __m128d x = _mm_loadu_pd(samples + i + 2);
-        const __m128d y = _mm_loadu_pd(samples + i + 4);
-        const __m128d z = _mm_loadu_pd(samples + i + 6);
-        a = _mm_or_pd(a, _mm_sub_pd(w, w));
-        b = _mm_or_pd(b, _mm_sub_pd(x, x));
-        c = _mm_or_pd(c, _mm_sub_pd(y, y));
-        d = _mm_or_pd(d, _mm_sub_pd(z, z));
-    }
-    const __m128i bits = _mm_castpd_si128(_mm_or_pd(_mm_or_pd(a, b), _mm_or_pd(c, d)));
-    const bool anyInVectors = _mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) != 0xFFFF;
-    return anyInVectors || CountEach(samples + i, count - i) > 0;
+    return AnyNonFiniteInVectors<Doubles2, Bits2>(samples, count);
 }
 #endif
 
@@ -90,7 +88,7 @@ bool AnyNonFinite(const double* samples, std::size_t count)
 #if defined(SORVANTA_FINITE_SCAN_AVX)
     if (ProcessorHasAvx()) return AnyNonFiniteAvx(samples, count);
 #endif
-#if defined(__SSE2__)
+#if defined(__GNUC__)
     return AnyNonFiniteSse2(samples, count);
 #else
     return CountEach(samples, count) > 0;
