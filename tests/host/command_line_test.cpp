@@ -16,6 +16,17 @@
 namespace sorvanta::host {
 namespace {
 
+// The line is refused with exactly `message`.
+void ExpectRefused(const std::vector<std::string>& arguments, const std::string& message)
+{
+    try {
+        ParseCommandLine(arguments);
+        ADD_FAILURE() << "accepted: " << message;
+    } catch (const UsageError& error) {
+        EXPECT_EQ(error.what(), message);
+    }
+}
+
 TEST(CommandLine, OptionsMayStandAnywhereAroundTheOperands)
 {
     for (const std::vector<std::string>& arguments :
@@ -146,14 +157,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongInOneLine)
         {{"process", "", "b"}, "an operand is empty: name a file, or '-' for standard input or output"},
         {{"help", ""}, "unknown command ''"},
     };
-    for (const auto& c : cases) {
-        try {
-            ParseCommandLine(c.arguments);
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const UsageError& error) {
-            EXPECT_EQ(error.what(), c.message);
-        }
-    }
+    for (const auto& c : cases) ExpectRefused(c.arguments, c.message);
 }
 
 // An option that would do nothing where it is given is refused, so that
@@ -195,14 +199,7 @@ TEST(CommandLine, OptionsThatDoNothingWhereGivenAreRefused)
         {{"analyze", "a", "--report", "r.png"},
          "--report writes only .json files, so its name must end in .json, not in '.png'"},
     };
-    for (const auto& c : cases) {
-        try {
-            ParseCommandLine(c.arguments);
-            ADD_FAILURE() << "accepted: " << c.message;
-        } catch (const UsageError& error) {
-            EXPECT_EQ(error.what(), c.message);
-        }
-    }
+    for (const auto& c : cases) ExpectRefused(c.arguments, c.message);
     // Where they do something, the same options pass.
     for (const std::vector<std::string>& arguments : {
              std::vector<std::string>{"process", "a", "b", "--plot", "P.PNG", "--report", "-"},
@@ -267,7 +264,7 @@ TEST(CommandLine, ParameterOptionsFollowTheParameterTable)
                             "; built in: " + std::to_string(parameter.creationDefault) + "."),
                   std::string::npos)
             << parameter.key;
-        for (const std::string spelling : {std::string(parameter.option), std::string("--") + parameter.key}) {
+        for (const std::string& spelling : {std::string(parameter.option), std::string("--") + parameter.key}) {
             for (const std::int32_t value : {parameter.minimum, parameter.maximum}) {
                 EXPECT_EQ(ParseCommandLine({"preset", spelling, std::to_string(value)}).parameters[i], value)
                     << spelling;
@@ -309,12 +306,7 @@ TEST(CommandLine, HelpOfOneCommandByHelpOrByTheOption)
              {{"analyze", "a", "info"},
               "one command at a time, not 'analyze' and 'info' (a file of that name goes after '--')"},
          }) {
-        try {
-            ParseCommandLine(arguments);
-            ADD_FAILURE() << "accepted: " << message;
-        } catch (const UsageError& error) {
-            EXPECT_EQ(error.what(), message);
-        }
+        ExpectRefused(arguments, message);
     }
 }
 
@@ -370,12 +362,7 @@ TEST(CommandLine, TypeAndCompressionChooseWhatOutIs)
              {{"process", "a", "b", "--compression", "high"}, level + "'high'"},
              {{"process", "a", "b", "--compression", "0.5x"}, level + "'0.5x'"},
          }) {
-        try {
-            ParseCommandLine(arguments);
-            ADD_FAILURE() << "accepted: " << message;
-        } catch (const UsageError& error) {
-            EXPECT_EQ(error.what(), message);
-        }
+        ExpectRefused(arguments, message);
     }
 }
 
