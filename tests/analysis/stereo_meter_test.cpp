@@ -79,21 +79,27 @@ TEST(StereoMeter, UnrelatedChannelsLoseThreeDecibelsInMono)
     EXPECT_NEAR(*f.sideToMidDb, 0.0, 0.1);
 }
 
+// Every figure of the two, bit for bit.
+void ExpectSameFigures(const StereoFigures& actual, const StereoFigures& expected)
+{
+    EXPECT_EQ(actual.correlation, expected.correlation);
+    EXPECT_EQ(actual.worstWindowCorrelation, expected.worstWindowCorrelation);
+    EXPECT_EQ(actual.worstWindowStartSeconds, expected.worstWindowStartSeconds);
+    EXPECT_EQ(actual.sideToMidDb, expected.sideToMidDb);
+    EXPECT_EQ(actual.monoChangeDb, expected.monoChangeDb);
+    EXPECT_EQ(actual.samplePeak, expected.samplePeak);
+    EXPECT_EQ(actual.clippedSamples, expected.clippedSamples);
+    EXPECT_EQ(actual.integratedLufs, expected.integratedLufs);
+    EXPECT_EQ(actual.truePeak, expected.truePeak);
+}
+
 TEST(StereoMeter, FiguresDoNotDependOnHowTheSignalIsCut)
 {
     const StereoSignal signal = Unrelated(kRate + 123, 0.7);
     const StereoFigures whole = Measure(signal, signal.left.size());
     for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4800}}) {
         SCOPED_TRACE(block);
-        const StereoFigures cut = Measure(signal, block);
-        EXPECT_EQ(cut.correlation, whole.correlation);
-        EXPECT_EQ(cut.worstWindowCorrelation, whole.worstWindowCorrelation);
-        EXPECT_EQ(cut.worstWindowStartSeconds, whole.worstWindowStartSeconds);
-        EXPECT_EQ(cut.sideToMidDb, whole.sideToMidDb);
-        EXPECT_EQ(cut.monoChangeDb, whole.monoChangeDb);
-        EXPECT_EQ(cut.samplePeak, whole.samplePeak);
-        EXPECT_EQ(cut.integratedLufs, whole.integratedLufs);
-        EXPECT_EQ(cut.truePeak, whole.truePeak);
+        ExpectSameFigures(Measure(signal, block), whole);
     }
 }
 
@@ -191,14 +197,7 @@ TEST(StereoMeter, NonFiniteSamplesAreCountedAndMeasuredAsSilence)
             const StereoFigures f = Measure(spoiled, 4096, steps);
             const StereoFigures expected = Measure(zeroed, 4096, steps);
             EXPECT_EQ(f.nonFiniteSamples, c.spoiled.size());
-            EXPECT_EQ(f.correlation, expected.correlation);
-            EXPECT_EQ(f.worstWindowCorrelation, expected.worstWindowCorrelation);
-            EXPECT_EQ(f.sideToMidDb, expected.sideToMidDb);
-            EXPECT_EQ(f.monoChangeDb, expected.monoChangeDb);
-            EXPECT_EQ(f.samplePeak, expected.samplePeak);
-            EXPECT_EQ(f.clippedSamples, expected.clippedSamples);
-            EXPECT_EQ(f.integratedLufs, expected.integratedLufs);
-            EXPECT_EQ(f.truePeak, expected.truePeak);
+            ExpectSameFigures(f, expected);
         }
     }
 }
