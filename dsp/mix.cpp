@@ -40,7 +40,7 @@
 //   the 64-bit build checks each group in the loop that mixes it, so that
 //   the loads overlap the vector work.
 //   Otherwise samples check their readings first, up to kReadAhead at a
-//   time, in a branch-free loop of loads and compares alone, and those that
+//   time, in a loop of loads and compares alone, and those that
 //   matched are then mixed without reading the controls: the 32-bit build
 //   has too few registers for both in one loop, and with three loads a
 //   sample inside the mixing loop they cost several times what they cost
@@ -215,13 +215,11 @@ std::uint64_t Bits(double value) noexcept
 // A reading as bits, for comparing readings exactly (0.0 and -0.0 differ).
 class PreparedReading {
 public:
-    explicit PreparedReading(const Reading& v) noexcept
+    explicit PreparedReading(const Reading& v) noexcept : delay_(v.delay)
     {
 #if defined(__SSE2__)
-        delay_ = v.delay;
         levels_ = _mm_castpd_si128(_mm_set_pd(v.ex, v.dry));
 #else
-        delay_ = v.delay;
         dry_ = Bits(v.dry);
         ex_ = Bits(v.ex);
 #endif
@@ -295,11 +293,10 @@ public:
 #endif
 
 private:
+    std::int32_t delay_;
 #if defined(__SSE2__)
-    std::int32_t delay_;
-    __m128i levels_;    // dry in the low half, ex in the high half
+    __m128i levels_; // dry in the low half, ex in the high half
 #else
-    std::int32_t delay_;
     std::uint64_t dry_;
     std::uint64_t ex_;
 #endif
@@ -483,45 +480,44 @@ __attribute__((noinline, target("avx512f"))) std::ptrdiff_t MixOcts(double* left
 #endif
 
 #if defined(SORVANTA_AVX_MIX) && defined(__x86_64__)
-// Four at a time, each group checking its own samples' readings (DryOut
-// and ExVol paired) before it is mixed, up to the first group with a
-// sample that read something else. The 64-bit build has the registers to
-// do both in one loop, and there the loads of the next groups run while
-// the vector unit mixes this one instead of in a loop of their own.
+// Groups that each check their own samples' readings (DryOut and ExVol
+// paired) before they are mixed, up to the first group with a sample that
+// read something else. The 64-bit build has the registers to do both in
+// one loop, and there the loads of the next groups run while the vector
+// unit mixes this one instead of in a loop of their own.
+template <class G, bool kDelayRight>
+SORVANTA_ALWAYS_INLINE std::ptrdiff_t MixGroupsChecked(double* const left, double* const right, double* const slots,
+                                                       const std::ptrdiff_t available, const LineWrite& line,
+                                                       const ControlSource& c, const Reading& prepared) noexcept
+{
+    const PreparedReading expected(prepared);
+    const Levels<G> levels(prepared, line);
+    std::ptrdiff_t k = 0;
+    for (; k + G::kCount <= available; k += G::kCount) {
+        if (!expected.AllRead<ReadForm::kPaired>(c, G::kCount)) break;
+        MixLanes<kDelayRight>(left + k, right + k, slots + k, levels);
+    }
+    return k;
+}
+
+// Four at a time, on processors with AVX.
 template <bool kDelayRight>
 __attribute__((noinline, target("avx"))) std::ptrdiff_t MixQuadsChecked(double* left, double* right,
                                                                         double* slots, std::ptrdiff_t available,
                                                                         const LineWrite& line, const ControlSource c,
                                                                         const Reading& prepared) noexcept
 {
-    const PreparedReading expected(prepared);
-    const Levels<Four> levels(prepared, line);
-    std::ptrdiff_t k = 0;
-    for (; k + Four::kCount <= available; k += Four::kCount) {
-        if (!expected.AllRead<ReadForm::kPaired>(c, Four::kCount)) break;
-        MixLanes<kDelayRight>(left + k, right + k, slots + k, levels);
-    }
-    return k;
+    return MixGroupsChecked<Four, kDelayRight>(left, right, slots, available, line, c, prepared);
 }
 
-// The same eight at a time, for processors with AVX-512: one group's
-// samples, stores and loads of samples go half as often per control
-// reading.
+// Eight at a time, for processors with AVX-512: a group's loads and
+// stores of samples go half as often per control reading.
 template <bool kDelayRight>
-__attribute__((noinline, target("avx512f,avx512vl"))) std::ptrdiff_t MixOctsChecked(double* left, double* right,
-                                                                          double* slots, std::ptrdiff_t available,
-                                                                          const LineWrite& line,
-                                                                          const ControlSource c,
-                                                                          const Reading& prepared) noexcept
+__attribute__((noinline, target("avx512f,avx512vl"))) std::ptrdiff_t MixOctsChecked(
+    double* left, double* right, double* slots, std::ptrdiff_t available, const LineWrite& line,
+    const ControlSource c, const Reading& prepared) noexcept
 {
-    const PreparedReading expected(prepared);
-    const Levels<Eight> levels(prepared, line);
-    std::ptrdiff_t k = 0;
-    for (; k + Eight::kCount <= available; k += Eight::kCount) {
-        if (!expected.AllRead<ReadForm::kPaired>(c, Eight::kCount)) break;
-        MixLanes<kDelayRight>(left + k, right + k, slots + k, levels);
-    }
-    return k;
+    return MixGroupsChecked<Eight, kDelayRight>(left, right, slots, available, line, c, prepared);
 }
 #endif
 
@@ -538,8 +534,9 @@ __attribute__((noinline)) std::ptrdiff_t MixPairs(double* left, double* right, d
 }
 #endif
 
-// Lowered only by tests, to reach the pairs that processors without AVX
-// run; atomic so that a mix on another thread never reads it torn.
+// Lowered only by tests, to reach the quads and pairs that processors
+// without AVX-512 or AVX run; atomic so that a mix on another thread never
+// reads it torn.
 std::atomic<std::ptrdiff_t> widestGroupAllowed{8};
 
 // What one call of MixStereo may use: the widest group this processor and
