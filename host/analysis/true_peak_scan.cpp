@@ -184,26 +184,31 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
     }
 }
 
-// Each scans whole blocks of its width and returns how many samples that
-// covered.
+// The whole blocks of `count` samples; returns how many samples they hold.
+template <class Floats>
+__attribute__((always_inline)) inline std::size_t ScanWholeBlocks(const float* samples, std::size_t count,
+                                                                  std::uint64_t first, TruePeakScan::Best& best)
+{
+    const std::size_t blocks = count / LanesOf<Floats>;
+    ScanBlocks<Floats>(samples, blocks, first, best);
+    return blocks * LanesOf<Floats>;
+}
+
 __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t ScanAvx512(
     const float* samples, std::size_t count, std::uint64_t first, TruePeakScan::Best& best)
 {
-    ScanBlocks<Floats16>(samples, count / 16, first, best);
-    return count / 16 * 16;
+    return ScanWholeBlocks<Floats16>(samples, count, first, best);
 }
 
 __attribute__((target("avx"))) std::size_t ScanAvx(const float* samples, std::size_t count, std::uint64_t first,
                                                    TruePeakScan::Best& best)
 {
-    ScanBlocks<Floats8>(samples, count / 8, first, best);
-    return count / 8 * 8;
+    return ScanWholeBlocks<Floats8>(samples, count, first, best);
 }
 
 std::size_t ScanPlain(const float* samples, std::size_t count, std::uint64_t first, TruePeakScan::Best& best)
 {
-    ScanBlocks<Floats8>(samples, count / 8, first, best);
-    return count / 8 * 8;
+    return ScanWholeBlocks<Floats8>(samples, count, first, best);
 }
 
 } // namespace

@@ -162,7 +162,6 @@ __attribute__((target("avx"))) std::size_t InterleaveQuads(std::size_t frames, c
     return i;
 }
 
-
 // Eight frames at a time where AVX-512 runs at full clock: the same
 // operations on every sample as the quads', in one register for eight.
 // (GCC 12 takes the undefined pass-through operand inside its own 512-bit
