@@ -36,9 +36,12 @@ constexpr std::size_t kPageBytes = 4096;
 
 BufferedFile& Self(void* user) { return *static_cast<BufferedFile*>(user); }
 
+// Null when memory runs out.
+char* PageAlignedOrNull(std::size_t bytes) { return static_cast<char*>(std::aligned_alloc(kPageBytes, bytes)); }
+
 char* PageAlignedBuffer(std::size_t bytes)
 {
-    auto* memory = static_cast<char*>(std::aligned_alloc(kPageBytes, bytes));
+    char* memory = PageAlignedOrNull(bytes);
     if (memory == nullptr) throw std::bad_alloc();
     return memory;
 }
@@ -167,7 +170,7 @@ void BufferedFile::GrowIfLong()
     if (capacity_ == kLargeBufferBytes || position_ < kLongFileBytes) return;
     // Called from libsndfile, which no exception may cross: without the
     // memory, the small buffer does.
-    auto* larger = static_cast<char*>(std::aligned_alloc(kPageBytes, kLargeBufferBytes));
+    char* larger = PageAlignedOrNull(kLargeBufferBytes);
     if (larger == nullptr) return;
     buffer_.reset(larger);
     capacity_ = kLargeBufferBytes;

@@ -308,9 +308,10 @@ private:
 // The output's side: each block the plug-in returns is copied into one of
 // a few blocks of doubles that go round from the effect's thread to the
 // measuring thread, when the output is tapped or the file holds floats
-// (ConvertsOnTheWay below), and on to the writing thread. The copy is one pass of streaming stores; converting, and a
-// copy for the tap of its own, each cost the effect's thread about what
-// the effect does. The plug-in does not write into these blocks itself:
+// (ConvertsOnTheWay below), and on to the writing thread. The copy is one
+// pass of streaming stores; converting, and a copy for the tap of its own,
+// each cost the effect's thread about what the effect does. The plug-in
+// does not write into these blocks itself:
 // its stores would first fetch every line back from the cores that read
 // it last, which costs more than the copy. The thread that reads a block
 // first converts it to the file's samples, a plug-in block at a time
