@@ -110,9 +110,9 @@ public:
           tapLeft_(tapped_ ? kTapPieceFrames : 0),
           tapRight_(tapped_ && channels_ == 2 ? kTapPieceFrames : 0),
           blocks_(onThreads ? BlocksFor(reader.Frames(), kInputBlocksInFlight) : 1),
-          arena_(blocks_ * (BlockSamples() * sizeof(Stored) + BlockArena::kAlignment)),
+          arena_(blocks_ * (BlockSamples() * sizeof(Stored) + BlockArena::kAlignment + BlockArena::kFileBlockSlack)),
           cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(blocks_, [this] {
-              return std::make_unique<StoredBlock<Stored>>(arena_.Take<Stored>(BlockSamples()));
+              return std::make_unique<StoredBlock<Stored>>(arena_.TakeForFiles<Stored>(BlockSamples()));
           })),
           measurer_(tapped_ && onThreads
                         ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
