@@ -320,7 +320,9 @@ private:
 // into the file's samples while it is still in its cache, and only those
 // go round, to the writing thread: for 16-bit samples a quarter of the
 // bytes, and no doubles read back from memory by another core (a 10 s
-// file: 7 MB of doubles through the cache before).
+// file: 7 MB of doubles through the cache before). Without threads (a
+// batch's jobs, short files) the effect's thread measures each plug-in
+// block too, before converting it, so no doubles are copied at all.
 //
 // Several of the plug-in's blocks to a block: each hand-over wakes a
 // thread, which costs the effect's thread as much as copying a few
@@ -362,13 +364,15 @@ template <typename Stored>
 class FileSink {
 public:
     // `frames`: the stream's length, when known. Without threads of its
-    // own, each block is measured and written as it is handed on.
+    // own, each plug-in block is measured and converted as it comes and
+    // each block written as it fills.
     FileSink(SoundWriter& writer, int channels, bool dither, const SampleTap& tap,
              const std::optional<std::uint64_t>& frames, bool onThreads)
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
-          measured_(static_cast<bool>(tap)),
+          measured_(static_cast<bool>(tap) && onThreads),
+          tapsInLine_(static_cast<bool>(tap) && !onThreads),
           onThreads_(onThreads),
           blocks_(onThreads ? BlocksFor(frames, kOutputBlocksInFlight) : 1),
           arena_(blocks_ * OutputBlock<Stored>::Bytes(channels, measured_)),
@@ -377,7 +381,7 @@ public:
                                                  return std::make_unique<OutputBlock<Stored>>(arena_, channels,
                                                                                               measured);
                                              })),
-          measurer_(measured_ && onThreads
+          measurer_(measured_
                         ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
                         : nullptr),
           worker_(onThreads ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
@@ -405,8 +409,9 @@ public:
                 CopyPastCache(current_->left + current_->frames, left + done, take);
                 if (right != nullptr) CopyPastCache(current_->right + current_->frames, right + done, take);
             } else {
-                Convert(left + done, right != nullptr ? right + done : nullptr, take,
-                        current_->stored + current_->frames * channels_);
+                double* const pieceRight = right != nullptr ? right + done : nullptr;
+                if (tapsInLine_) tap_(left + done, pieceRight, take);
+                Convert(left + done, pieceRight, take, current_->stored + current_->frames * channels_);
             }
             current_->frames += take;
             done += take;
@@ -511,9 +516,11 @@ private:
     SoundWriter& writer_;
     const std::size_t channels_;
     const SampleTap& tap_;  // called on the measuring thread, or without threads on the caller's
-    // With a tap, a thread between the effect and the writer measures and
-    // converts each block; without, the effect's thread converts.
+    // With a tap and threads, a thread between the effect and the writer
+    // measures and converts each block; otherwise the effect's thread
+    // converts, measuring first when there is a tap (tapsInLine_).
     const bool measured_;
+    const bool tapsInLine_;
     const bool onThreads_;
     std::optional<Dither> dither_;
     using SinkCycle = BlockCycle<OutputBlock<Stored>, kSinkStages>;
