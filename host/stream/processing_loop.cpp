@@ -96,8 +96,9 @@ using Cycle = BlockCycle<StoredBlock<Stored>, Stages>;
 // the host's block. With a tap, a third thread converts the frames handed
 // out once more and measures them: the same conversion gives the same
 // samples, and the effect's thread neither waits for the tap nor copies
-// for it. Without threads of its own, the callback reads and measures
-// each block itself, one block going round.
+// for it. Without threads of its own, the callback reads each block
+// itself, one block going round, and hands the tap what it converted for
+// the plug-in.
 template <typename Stored>
 class FileSource {
 public:
@@ -105,7 +106,8 @@ public:
         : reader_(reader),
           tap_(tap),
           channels_(reader.Format().channels),
-          tapped_(static_cast<bool>(tap)),
+          tapped_(static_cast<bool>(tap) && onThreads),
+          tapsInLine_(static_cast<bool>(tap) && !onThreads),
           onThreads_(onThreads),
           tapLeft_(tapped_ ? kTapPieceFrames : 0),
           tapRight_(tapped_ && channels_ == 2 ? kTapPieceFrames : 0),
@@ -114,7 +116,7 @@ public:
           cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(blocks_, [this] {
               return std::make_unique<StoredBlock<Stored>>(arena_.TakeForFiles<Stored>(BlockSamples()));
           })),
-          measurer_(tapped_ && onThreads
+          measurer_(tapped_
                         ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
                         : nullptr),
           worker_(onThreads ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
@@ -140,6 +142,7 @@ public:
     // threw.
     void FinishTap()
     {
+        if (tapFailure_ && tapsInLine_) std::rethrow_exception(tapFailure_);
         if (!tapped_) return;
         if (current_ != nullptr) {
             current_->handedOut = next_;
@@ -232,6 +235,22 @@ private:
         if (block == nullptr || !ReadBlock(block)) readEnded_ = true;
     }
 
+    // Without threads: the tap sees the frames as the plug-in is handed
+    // them, before it works on them. False once the tap failed, which ends
+    // the stream (FinishTap() raises the error).
+    bool TapInLine(const double* left, const double* right, std::size_t frames) noexcept
+    {
+        try {
+            tap_(left, channels_ == 2 ? right : nullptr, frames);
+            return true;
+        } catch (...) {
+            tapFailure_ = std::current_exception();
+            cycle_->Cancel();
+            ended_ = true;
+            return false;
+        }
+    }
+
     std::uint32_t Fill(SampleBlock& block) noexcept
     {
         std::uint32_t filled = 0;
@@ -253,6 +272,7 @@ private:
             double* right = block.right != nullptr ? block.right + filled : nullptr;
             Deinterleave(current_->samples + next_ * static_cast<std::size_t>(channels_), take, channels_,
                          reader_.ToUnitScale(), block.left + filled, right);
+            if (tapsInLine_ && !TapInLine(block.left + filled, right, take)) break;
             next_ += take;
             filled += static_cast<std::uint32_t>(take);
         }
@@ -262,7 +282,8 @@ private:
     SoundReader& reader_;
     const SampleTap& tap_;  // called on the measuring thread, or without threads on the caller's
     const int channels_;
-    const bool tapped_;
+    const bool tapped_;      // measured on a thread of its own
+    const bool tapsInLine_;  // measured as the plug-in pulls, without threads
     const bool onThreads_;
     std::vector<double> tapLeft_, tapRight_;  // the measuring stage's
     std::exception_ptr failure_;     // set by the reader before it closes the cycle
