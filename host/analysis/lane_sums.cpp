@@ -59,16 +59,37 @@ struct LaneSumsKernels {
         if (extremes != nullptr) seen.Into(*extremes);
     }
 
-    __attribute__((target("avx"), always_inline)) static inline void SeeAvx(__m256d x, __m256d signBit, __m256d high,
-                                                                            __m256d low, __m256d one,
-                                                                            __m256d& largest, __m256d& clips)
+    // How many of the samples in `groups` groups of four clip (above
+    // `high`, or at or below `low`), in left and, when `rightToo`, right.
+    __attribute__((target("avx"))) static std::uint64_t CountClipsAvx(const double* left, const double* right,
+                                                                      std::size_t groups, double high, double low,
+                                                                      bool rightToo)
     {
-        largest = _mm256_max_pd(_mm256_andnot_pd(signBit, x), largest);
-        const __m256d clip = _mm256_or_pd(_mm256_cmp_pd(x, high, _CMP_GT_OQ), _mm256_cmp_pd(x, low, _CMP_LE_OQ));
-        clips = _mm256_add_pd(clips, _mm256_and_pd(clip, one));
+        const __m256d above = _mm256_set1_pd(high);
+        const __m256d atOrBelow = _mm256_set1_pd(low);
+        const __m256d one = _mm256_set1_pd(1.0);
+        // Counted in doubles, exact to 2^53 per lane and call: AVX has no
+        // 256-bit integer arithmetic.
+        __m256d clips = _mm256_setzero_pd();
+        for (const double* channel : {left, rightToo ? right : nullptr}) {
+            if (channel == nullptr) continue;
+            for (std::size_t g = 0; g < groups; ++g) {
+                const __m256d x = _mm256_loadu_pd(channel + 4 * g);
+                const __m256d clip =
+                    _mm256_or_pd(_mm256_cmp_pd(x, above, _CMP_GT_OQ), _mm256_cmp_pd(x, atOrBelow, _CMP_LE_OQ));
+                clips = _mm256_add_pd(clips, _mm256_and_pd(clip, one));
+            }
+        }
+        double lanes[4];
+        _mm256_storeu_pd(lanes, clips);
+        return static_cast<std::uint64_t>((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
     }
 
-    // Sse2() with a frame in each lane of one register per sum.
+    // Sse2() with a frame in each lane of one register per sum. The
+    // extremes take only the largest and the smallest sample of each lane
+    // on the way: a sample that clips lies beyond one of them, so the
+    // samples are counted one by one only when one does, which clean
+    // audio never needs.
     __attribute__((target("avx"))) static void Avx(LaneSums& sums, const double* left, const double* right,
                                                    std::size_t groups, SampleExtremes* extremes, bool rightToo)
     {
@@ -78,14 +99,10 @@ struct LaneSumsKernels {
         __m256d mm = _mm256_loadu_pd(sums.midSquares_);
         __m256d ss = _mm256_loadu_pd(sums.sideSquares_);
         const __m256d half = _mm256_set1_pd(0.5);
-        const __m256d signBit = _mm256_set1_pd(-0.0);
-        const __m256d one = _mm256_set1_pd(1.0);
-        const __m256d high = _mm256_set1_pd(extremes != nullptr ? extremes->above : 0.0);
-        const __m256d low = _mm256_set1_pd(extremes != nullptr ? extremes->atOrBelow : 0.0);
-        __m256d largest = _mm256_set1_pd(extremes != nullptr ? extremes->peak : 0.0);
-        // Counted in doubles, exact to 2^53 per lane and call: AVX has no
-        // 256-bit integer arithmetic.
-        __m256d clips = _mm256_setzero_pd();
+        // maxpd and minpd give their second operand when the first is NaN:
+        // NaN samples leave both alone, as they leave the peak.
+        __m256d largest = _mm256_setzero_pd();
+        __m256d smallest = _mm256_setzero_pd();
 
         for (std::size_t g = 0; g < groups; ++g) {
             const __m256d l = _mm256_loadu_pd(left + 4 * g);
@@ -98,8 +115,12 @@ struct LaneSumsKernels {
             mm = _mm256_add_pd(mm, _mm256_mul_pd(mid, mid));
             ss = _mm256_add_pd(ss, _mm256_mul_pd(side, side));
             if (extremes != nullptr) {
-                SeeAvx(l, signBit, high, low, one, largest, clips);
-                if (rightToo) SeeAvx(r, signBit, high, low, one, largest, clips);
+                largest = _mm256_max_pd(l, largest);
+                smallest = _mm256_min_pd(l, smallest);
+                if (rightToo) {
+                    largest = _mm256_max_pd(r, largest);
+                    smallest = _mm256_min_pd(r, smallest);
+                }
             }
         }
 
@@ -109,11 +130,20 @@ struct LaneSumsKernels {
         _mm256_storeu_pd(sums.midSquares_, mm);
         _mm256_storeu_pd(sums.sideSquares_, ss);
         if (extremes == nullptr) return;
-        double lanes[4];
-        _mm256_storeu_pd(lanes, largest);
-        for (const double lane : lanes) extremes->peak = lane > extremes->peak ? lane : extremes->peak;
-        _mm256_storeu_pd(lanes, clips);
-        extremes->clipped += static_cast<std::uint64_t>((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
+        double highest[4];
+        double lowest[4];
+        _mm256_storeu_pd(highest, largest);
+        _mm256_storeu_pd(lowest, smallest);
+        bool clips = false;
+        for (int lane = 0; lane < 4; ++lane) {
+            // The largest magnitude, exactly as the magnitudes' maximum.
+            const double magnitude = highest[lane] > -lowest[lane] ? highest[lane] : -lowest[lane];
+            extremes->peak = magnitude > extremes->peak ? magnitude : extremes->peak;
+            clips = clips || highest[lane] > extremes->above || lowest[lane] <= extremes->atOrBelow;
+        }
+        if (clips) {
+            extremes->clipped += CountClipsAvx(left, right, groups, extremes->above, extremes->atOrBelow, rightToo);
+        }
     }
 #endif
 };

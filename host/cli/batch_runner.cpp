@@ -7,6 +7,10 @@
 #include <new>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "host/files/distinct_files.h"
 #include "host/host_error.h"
 #include "host/message_text.h"
@@ -27,6 +31,23 @@ std::string FailureMessage(const std::exception_ptr& failure)
     }
 }
 
+// Jobs running at once take and give back the same large buffers file
+// after file. The C library maps each such buffer afresh and unmaps it
+// when freed: the next file then faults every page in again, and each
+// unmap interrupts every core that runs another job to flush its address
+// translations. Kept on the heap instead, and not handed back, the
+// buffers of one file serve the next one, already in memory: 16 files of
+// 60 s at -j 15 took 0.77-0.87 of the time, with 5-8 MB more at the peak.
+// One job at a time gains little from it (0.95) and would keep 8 MB more.
+void KeepLargeBuffersForTheNextJobs()
+{
+#if defined(__GLIBC__)
+    constexpr int kLargestFromTheHeap = 64 << 20;
+    mallopt(M_MMAP_THRESHOLD, kLargestFromTheHeap);
+    mallopt(M_TRIM_THRESHOLD, kLargestFromTheHeap);
+#endif
+}
+
 } // namespace
 
 unsigned DefaultJobCount() { return std::max(1u, std::thread::hardware_concurrency()); }
@@ -39,6 +60,14 @@ bool StreamThreadsFit(std::size_t jobs, unsigned threadsEach)
     // other: one keeps some two cores busy with the figures, one and a
     // half without (bench/README.md).
     return jobs * threadsEach <= 2 * static_cast<std::size_t>(DefaultJobCount());
+}
+
+unsigned JobsBeside(std::size_t index, std::size_t count, unsigned jobs)
+{
+    const std::size_t atOnce = std::min<std::size_t>(std::max(1u, jobs), count);
+    if (atOnce == 0) return 1;
+    const std::size_t inFullRounds = count / atOnce * atOnce;
+    return static_cast<unsigned>(index < inFullRounds ? atOnce : count - inFullRounds);
 }
 
 std::vector<std::optional<std::string>> RunJobs(
@@ -66,6 +95,7 @@ std::vector<std::optional<std::string>> RunJobs(
         work();
         return failures;
     }
+    KeepLargeBuffersForTheNextJobs();
     std::vector<std::thread> pool;
     pool.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);

@@ -288,19 +288,24 @@ int RunBatch(const Options& options)
     std::mutex printing;
     const unsigned jobs = options.jobs > 0 ? options.jobs : DefaultJobCount();
     const Measuring measuring = MeasuringFor(options, false);
-    // Loudness and true peak keep threads of their own while a job has
-    // more than a core to itself; where every core has a job, they run in
-    // line on the job's thread.
+    // A job's stages have threads of their own where every job's fit the
+    // cores. Loudness and true peak keep threads of their own while a job
+    // has more than a core to itself, sized to the files running beside it;
+    // where every core has a job, they run in line on the job's thread.
     const auto jobsInFlight = static_cast<unsigned>(std::min<std::size_t>(jobs, options.inputs.size()));
-    JobThreads threads;
-    threads.stagesOnThreads = StreamThreadsFit(jobsInFlight, StreamThreads(measuring.figures));
-    threads.measuring = {jobsInFlight < DefaultJobCount(), analysis::TruePeakMeter::WorkersFor(jobsInFlight)};
+    const auto threadsFor = [&](std::size_t i) {
+        const unsigned beside = JobsBeside(i, options.inputs.size(), jobs);
+        JobThreads threads;
+        threads.stagesOnThreads = StreamThreadsFit(jobsInFlight, StreamThreads(measuring.figures));
+        threads.measuring = {beside < DefaultJobCount(), analysis::TruePeakMeter::WorkersFor(beside)};
+        return threads;
+    };
     const auto failures = RunJobs(
         options.inputs.size(), jobs,
         [&](std::size_t i) {
             ProcessedFile file =
                 ProcessFile(options, plugin, options.inputs[i], outputs[i], false, measuring, std::nullopt,
-                            threads);
+                            threadsFor(i));
             file.staged->Commit();
             file.staged.reset();
             const std::lock_guard<std::mutex> lock(printing);

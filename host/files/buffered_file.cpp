@@ -26,6 +26,17 @@ constexpr std::size_t kSmallBufferBytes = std::size_t{64} << 10;
 constexpr std::size_t kLargeBufferBytes = std::size_t{512} << 10;
 constexpr off_t kLongFileBytes = off_t{8} << 20;
 
+// Reads of at least this size go from the file into the caller's memory
+// directly, without the buffer: libsndfile asks for whole blocks of
+// samples where the file stores them as the caller does (16-bit and float
+// WAV), and copying them through the buffer cost the reading thread a copy
+// of every byte and the large buffer's page faults. Writes of that size
+// still go through the buffer: written straight from the blocks, 600 s of
+// float audio took 1.05-1.10 times as long (16-bit 0.85, alternating
+// runs), the kernel's copy reading blocks that another core had just
+// written.
+constexpr std::size_t kDirectReadBytes = kSmallBufferBytes;
+
 // The buffer starts on a page, and reads fill it from offsets that are
 // whole pages (as sequential writes from the start of a file flush it),
 // so that the kernel's copy has source and destination at the same offset
@@ -33,6 +44,13 @@ constexpr off_t kLongFileBytes = off_t{8} << 20;
 // destination lies a few bytes ahead of the source, which a buffer at an
 // arbitrary address and a file offset just past a header make likely.
 constexpr std::size_t kPageBytes = 4096;
+
+// Whether the kernel's copy from the file at `offset` into `memory` runs
+// at full speed.
+bool KernelReadsFast(const void* memory, off_t offset)
+{
+    return StringCopyIsFast(reinterpret_cast<std::uintptr_t>(memory), static_cast<std::uintptr_t>(offset));
+}
 
 BufferedFile& Self(void* user) { return *static_cast<BufferedFile*>(user); }
 
@@ -83,6 +101,12 @@ sf_count_t BufferedFile::Read(void* destination, sf_count_t bytes)
             done += static_cast<sf_count_t>(take);
             position_ += static_cast<off_t>(take);
             continue;
+        }
+        const auto left = static_cast<std::size_t>(bytes - done);
+        if (left >= kDirectReadBytes && KernelReadsFast(out + done, position_)) {
+            const sf_count_t got = ReadDirect(out + done, left);
+            done += got;
+            break;
         }
         GrowIfLong();
         const off_t pageStart = position_ - position_ % static_cast<off_t>(kPageBytes);
@@ -176,6 +200,20 @@ void BufferedFile::GrowIfLong()
     capacity_ = kLargeBufferBytes;
     mode_ = Mode::Idle;
     filled_ = 0;
+}
+
+sf_count_t BufferedFile::ReadDirect(char* destination, std::size_t bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(fd_, destination + done, bytes - done, position_);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && error_ == 0) error_ = errno;
+        if (got <= 0) break;  // the end of the file, or an error
+        done += static_cast<std::size_t>(got);
+        position_ += static_cast<off_t>(got);
+    }
+    return static_cast<sf_count_t>(done);
 }
 
 bool BufferedFile::WriteAt(off_t offset, const char* data, std::size_t size)

@@ -38,6 +38,8 @@ private:
     enum class Mode { Idle, Reading, Writing };
 
     bool WriteAt(off_t offset, const char* data, std::size_t size);
+    // Reads up to `bytes` from the position straight into `destination`.
+    sf_count_t ReadDirect(char* destination, std::size_t bytes);
     // Called only while the buffer holds nothing still needed.
     void GrowIfLong();
 

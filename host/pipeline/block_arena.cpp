@@ -5,13 +5,11 @@
 namespace sorvanta::host {
 namespace {
 
-constexpr std::size_t kPageBytes = 4096;
-
 std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
 } // namespace
 
-BlockArena::BlockArena(std::size_t bytes) : size_(RoundUp(bytes, kPageBytes))
+BlockArena::BlockArena(std::size_t bytes) : size_(RoundUp(bytes, BlockArena::kPageBytes))
 {
     // Aligned to a huge page so that the whole ones inside can be huge;
     // aligned_alloc wants a size that is a multiple of the alignment.

@@ -33,7 +33,25 @@ public:
         return values;
     }
 
+    // Room for `count` values that the kernel copies from a file.
+    // They start halfway into a page: the kernel's copy runs at full speed
+    // unless its destination lies 1 to 63 bytes ahead of its source within
+    // a page (copy_bytes.h), and from there that happens only where a
+    // file's samples start 1985 to 2047 bytes into a page, whatever the
+    // length of its header. Takes up to kFileBlockSlack more than Take().
+    template <typename Value>
+    Value* TakeForFiles(std::size_t count)
+    {
+        const std::size_t at = used_ % kPageBytes;
+        const std::size_t skip = (kPageBytes + kPageBytes / 2 - at) % kPageBytes;
+        if (skip > size_ - used_) throw std::bad_alloc();
+        used_ += skip;
+        return Take<Value>(count);
+    }
+
     static constexpr std::size_t kAlignment = 64;
+    static constexpr std::size_t kPageBytes = 4096;
+    static constexpr std::size_t kFileBlockSlack = kPageBytes;
     // The size from which a piece of the arena is advised for huge pages.
     static constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 

@@ -19,15 +19,24 @@
 
 namespace sorvanta::host {
 
-inline void CopyBytes(void* destination, const void* source, std::size_t size)
+// Whether the string copy runs at full speed from address `from` to
+// address `to`: not when the destination lies 1 to 63 bytes ahead within
+// a page. The kernel's copies between files and memory follow the same
+// rule, with the file's offset as the address of its side.
+inline bool StringCopyIsFast(std::uintptr_t to, std::uintptr_t from)
 {
     constexpr std::uintptr_t kPageBytes = 4096;
     constexpr std::uintptr_t kAliasingBytes = 64;
+    const std::uintptr_t ahead = (to - from) % kPageBytes;
+    return ahead == 0 || ahead >= kAliasingBytes;
+}
+
+inline void CopyBytes(void* destination, const void* source, std::size_t size)
+{
     constexpr std::size_t kPieceBytes = 2048;
     auto* to = static_cast<char*>(destination);
     const auto* from = static_cast<const char*>(source);
-    const auto ahead = (reinterpret_cast<std::uintptr_t>(to) - reinterpret_cast<std::uintptr_t>(from)) % kPageBytes;
-    if (ahead == 0 || ahead >= kAliasingBytes) {
+    if (StringCopyIsFast(reinterpret_cast<std::uintptr_t>(to), reinterpret_cast<std::uintptr_t>(from))) {
         std::memcpy(to, from, size);
         return;
     }

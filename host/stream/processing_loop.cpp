@@ -96,8 +96,9 @@ using Cycle = BlockCycle<StoredBlock<Stored>, Stages>;
 // the host's block. With a tap, a third thread converts the frames handed
 // out once more and measures them: the same conversion gives the same
 // samples, and the effect's thread neither waits for the tap nor copies
-// for it. Without threads of its own, the callback reads and measures
-// each block itself, one block going round.
+// for it. Without threads of its own, the callback reads each block
+// itself, one block going round, and hands the tap what it converted for
+// the plug-in.
 template <typename Stored>
 class FileSource {
 public:
@@ -105,16 +106,17 @@ public:
         : reader_(reader),
           tap_(tap),
           channels_(reader.Format().channels),
-          tapped_(static_cast<bool>(tap)),
+          tapped_(static_cast<bool>(tap) && onThreads),
+          tapsInLine_(static_cast<bool>(tap) && !onThreads),
           onThreads_(onThreads),
           tapLeft_(tapped_ ? kTapPieceFrames : 0),
           tapRight_(tapped_ && channels_ == 2 ? kTapPieceFrames : 0),
           blocks_(onThreads ? BlocksFor(reader.Frames(), kInputBlocksInFlight) : 1),
-          arena_(blocks_ * (BlockSamples() * sizeof(Stored) + BlockArena::kAlignment)),
+          arena_(blocks_ * (BlockSamples() * sizeof(Stored) + BlockArena::kAlignment + BlockArena::kFileBlockSlack)),
           cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(blocks_, [this] {
-              return std::make_unique<StoredBlock<Stored>>(arena_.Take<Stored>(BlockSamples()));
+              return std::make_unique<StoredBlock<Stored>>(arena_.TakeForFiles<Stored>(BlockSamples()));
           })),
-          measurer_(tapped_ && onThreads
+          measurer_(tapped_
                         ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
                         : nullptr),
           worker_(onThreads ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { ReadAll(); })
@@ -140,6 +142,7 @@ public:
     // threw.
     void FinishTap()
     {
+        if (tapFailure_ && tapsInLine_) std::rethrow_exception(tapFailure_);
         if (!tapped_) return;
         if (current_ != nullptr) {
             current_->handedOut = next_;
@@ -232,6 +235,22 @@ private:
         if (block == nullptr || !ReadBlock(block)) readEnded_ = true;
     }
 
+    // Without threads: the tap sees the frames as the plug-in is handed
+    // them, before it works on them. False once the tap failed, which ends
+    // the stream (FinishTap() raises the error).
+    bool TapInLine(const double* left, const double* right, std::size_t frames) noexcept
+    {
+        try {
+            tap_(left, channels_ == 2 ? right : nullptr, frames);
+            return true;
+        } catch (...) {
+            tapFailure_ = std::current_exception();
+            cycle_->Cancel();
+            ended_ = true;
+            return false;
+        }
+    }
+
     std::uint32_t Fill(SampleBlock& block) noexcept
     {
         std::uint32_t filled = 0;
@@ -253,6 +272,7 @@ private:
             double* right = block.right != nullptr ? block.right + filled : nullptr;
             Deinterleave(current_->samples + next_ * static_cast<std::size_t>(channels_), take, channels_,
                          reader_.ToUnitScale(), block.left + filled, right);
+            if (tapsInLine_ && !TapInLine(block.left + filled, right, take)) break;
             next_ += take;
             filled += static_cast<std::uint32_t>(take);
         }
@@ -262,7 +282,8 @@ private:
     SoundReader& reader_;
     const SampleTap& tap_;  // called on the measuring thread, or without threads on the caller's
     const int channels_;
-    const bool tapped_;
+    const bool tapped_;      // measured on a thread of its own
+    const bool tapsInLine_;  // measured as the plug-in pulls, without threads
     const bool onThreads_;
     std::vector<double> tapLeft_, tapRight_;  // the measuring stage's
     std::exception_ptr failure_;     // set by the reader before it closes the cycle
@@ -305,17 +326,24 @@ private:
     std::mt19937_64 noise_{kSeed};
 };
 
-// The output's side: each block the plug-in returns is copied into one of
-// a few blocks of doubles that go round from the effect's thread to the
-// measuring thread, when the output is tapped or the file holds floats
-// (ConvertsOnTheWay below), and on to the writing thread. The copy is one
-// pass of streaming stores; converting, and a copy for the tap of its own,
-// each cost the effect's thread about what the effect does. The plug-in
-// does not write into these blocks itself:
-// its stores would first fetch every line back from the cores that read
-// it last, which costs more than the copy. The thread that reads a block
-// first converts it to the file's samples, a plug-in block at a time
-// while that is still in its cache, so the doubles come from memory once.
+// The output's side. Measured, each block the plug-in returns is copied
+// into one of a few blocks of doubles that go round from the effect's
+// thread to the measuring thread and on to the writing thread. The copy is
+// one pass of streaming stores; a copy for the tap of its own would cost
+// the effect's thread about what the effect does. The plug-in does not
+// write into these blocks itself: its stores would first fetch every line
+// back from the cores that read it last, which costs more than the copy.
+// The measuring thread converts each block to the file's samples after
+// measuring it, a plug-in block at a time while that is still in its
+// cache, so the doubles come from memory once.
+//
+// Unmeasured, the effect's thread converts each block the plug-in returns
+// into the file's samples while it is still in its cache, and only those
+// go round, to the writing thread: for 16-bit samples a quarter of the
+// bytes, and no doubles read back from memory by another core (a 10 s
+// file: 7 MB of doubles through the cache before). Without threads (a
+// batch's jobs, short files) the effect's thread measures each plug-in
+// block too, before converting it, so no doubles are copied at all.
 //
 // Several of the plug-in's blocks to a block: each hand-over wakes a
 // thread, which costs the effect's thread as much as copying a few
@@ -327,69 +355,54 @@ constexpr std::size_t kOutputBlocksInFlight = 8;
 
 template <typename Stored>
 struct OutputBlock {
-    // In `arena`, which outlives the block.
-    OutputBlock(BlockArena& arena, int channels, bool convertedOnTheWay)
-        : left(arena.Take<double>(kOutputBlockFrames)),
-          right(channels == 2 ? arena.Take<double>(kOutputBlockFrames) : nullptr),
-          stored(convertedOnTheWay ? arena.Take<Stored>(kOutputBlockFrames * static_cast<std::size_t>(channels))
-                                   : nullptr)
+    // In `arena`, which outlives the block; the doubles only when the
+    // block goes to the measuring thread.
+    OutputBlock(BlockArena& arena, int channels, bool measured)
+        : left(measured ? arena.Take<double>(kOutputBlockFrames) : nullptr),
+          right(measured && channels == 2 ? arena.Take<double>(kOutputBlockFrames) : nullptr),
+          stored(arena.Take<Stored>(kOutputBlockFrames * static_cast<std::size_t>(channels)))
     {
     }
-    double* left;
-    double* right;  // null for mono
-    // In the file's type, when the measuring thread converts on its way.
+    double* left;   // null unless measured
+    double* right;  // null unless measured, and for mono
+    // In the file's type.
     Stored* stored;
     std::size_t frames = 0;
 
     // What one block takes of an arena.
-    static std::size_t Bytes(int channels, bool convertedOnTheWay)
+    static std::size_t Bytes(int channels, bool measured)
     {
         const auto c = static_cast<std::size_t>(channels);
-        return c * (kOutputBlockFrames * sizeof(double) + BlockArena::kAlignment) +
-               (convertedOnTheWay ? kOutputBlockFrames * c * sizeof(Stored) + BlockArena::kAlignment : 0);
+        return (measured ? c * (kOutputBlockFrames * sizeof(double) + BlockArena::kAlignment) : 0) +
+               kOutputBlockFrames * c * sizeof(Stored) + BlockArena::kAlignment;
     }
 };
 
 enum SinkStage : std::size_t { kProcess, kMeasureOutput, kWrite };
 constexpr std::size_t kSinkStages = 3;
 
-// Whether a thread between the effect and the writer converts the output
-// to the file's samples: always when it measures the output on the way,
-// and on threads for a float file. A float file's writer moves as many
-// bytes as the conversion writes, and converting too made it the slowest
-// stage (600 s of float audio into a new OUT, --quiet: 135 ms against
-// 115 ms with the conversion on a thread of its own). An integer file's
-// writer moves half the bytes or fewer, and there the extra hand-over
-// cost more than it overlapped (600 s of 16-bit over an old OUT: 106 ms
-// against 91 ms).
-template <typename Stored>
-bool ConvertsOnTheWay(bool tapped, bool onThreads)
-{
-    return tapped || (onThreads && std::is_floating_point_v<Stored>);
-}
-
 template <typename Stored>
 class FileSink {
 public:
     // `frames`: the stream's length, when known. Without threads of its
-    // own, each block is measured and written as it is handed on.
+    // own, each plug-in block is measured and converted as it comes and
+    // each block written as it fills.
     FileSink(SoundWriter& writer, int channels, bool dither, const SampleTap& tap,
              const std::optional<std::uint64_t>& frames, bool onThreads)
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
-          onTheWay_(ConvertsOnTheWay<Stored>(static_cast<bool>(tap), onThreads)),
+          measured_(static_cast<bool>(tap) && onThreads),
+          tapsInLine_(static_cast<bool>(tap) && !onThreads),
           onThreads_(onThreads),
           blocks_(onThreads ? BlocksFor(frames, kOutputBlocksInFlight) : 1),
-          arena_(blocks_ * OutputBlock<Stored>::Bytes(channels, onTheWay_) +
-                 (onTheWay_ ? 0 : kOutputBlockFrames * channels_ * sizeof(Stored) + BlockArena::kAlignment)),
-          stored_(onTheWay_ ? nullptr : arena_.Take<Stored>(kOutputBlockFrames * channels_)),
+          arena_(blocks_ * OutputBlock<Stored>::Bytes(channels, measured_)),
           cycle_(std::make_unique<SinkCycle>(blocks_,
-                                             [this, channels, converted = onTheWay_] {
+                                             [this, channels, measured = measured_] {
                                                  return std::make_unique<OutputBlock<Stored>>(arena_, channels,
-                                                                                              converted);
+                                                                                              measured);
                                              })),
-          measurer_(onTheWay_ && onThreads
+          measurer_(measured_
                         ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
                         : nullptr),
           worker_(onThreads ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { WriteAll(); })
@@ -401,8 +414,9 @@ public:
     }
 
     // Hands on `frames` frames of the plug-in's output (`right` null for
-    // mono). Throws the error of the thread that gave up, once one has.
-    void Write(std::size_t frames, const double* left, const double* right)
+    // mono), at most one plug-in block, which the dither may change.
+    // Throws the error of the thread that gave up, once one has.
+    void Write(std::size_t frames, double* left, double* right)
     {
         for (std::size_t done = 0; done < frames;) {
             if (current_ == nullptr) {
@@ -412,8 +426,14 @@ public:
                 current_->frames = 0;
             }
             const std::size_t take = std::min(frames - done, kOutputBlockFrames - current_->frames);
-            CopyPastCache(current_->left + current_->frames, left + done, take);
-            if (right != nullptr) CopyPastCache(current_->right + current_->frames, right + done, take);
+            if (measured_) {
+                CopyPastCache(current_->left + current_->frames, left + done, take);
+                if (right != nullptr) CopyPastCache(current_->right + current_->frames, right + done, take);
+            } else {
+                double* const pieceRight = right != nullptr ? right + done : nullptr;
+                if (tapsInLine_) tap_(left + done, pieceRight, take);
+                Convert(left + done, pieceRight, take, current_->stored + current_->frames * channels_);
+            }
             current_->frames += take;
             done += take;
             if (current_->frames == kOutputBlockFrames) HandOn();
@@ -425,7 +445,7 @@ public:
     void Finish()
     {
         if (current_ != nullptr) HandOn();
-        cycle_->CloseAfter(onTheWay_ ? kProcess : kMeasureOutput);
+        cycle_->CloseAfter(measured_ ? kProcess : kMeasureOutput);
         if (measurer_) measurer_->Join();
         if (worker_) worker_->Join();
         if (failure_) std::rethrow_exception(failure_);
@@ -438,24 +458,22 @@ private:
     void HandOn()
     {
         FinishCopyPastCache();  // before another thread can see the block
-        cycle_->Pass(onTheWay_ ? kProcess : kMeasureOutput, current_);
+        cycle_->Pass(measured_ ? kProcess : kMeasureOutput, current_);
         current_ = nullptr;
         if (onThreads_) return;
         // The one block goes through the other stages here; after a failure
         // the cycle is cancelled and there is nothing to take.
-        if (onTheWay_) {
+        if (measured_) {
             if (OutputBlock<Stored>* block = cycle_->Take(kMeasureOutput)) MeasureBlock(block);
         }
         if (OutputBlock<Stored>* block = cycle_->Take(kWrite)) WriteBlock(block);
     }
 
-    // Dithers and converts `frames` frames of `block` from `at` on into
+    // Dithers and converts `frames` frames (`right` null for mono) into
     // `out`. The dither's noise goes a plug-in block at a time, left then
     // right, as it always has: callers convert no more than one at a time.
-    void Convert(OutputBlock<Stored>& block, std::size_t at, std::size_t frames, Stored* out)
+    void Convert(double* left, double* right, std::size_t frames, Stored* out)
     {
-        double* left = block.left + at;
-        double* right = channels_ == 2 ? block.right + at : nullptr;
         if (dither_) {
             dither_->AddTo(left, frames);
             if (right != nullptr) dither_->AddTo(right, frames);
@@ -475,7 +493,7 @@ private:
         for (std::size_t at = 0; at < block.frames; at += kHostBlockFrames) {
             const std::size_t frames = std::min<std::size_t>(kHostBlockFrames, block.frames - at);
             alsoFirst(at, frames);
-            Convert(block, at, frames, out + at * channels_);
+            Convert(block.left + at, channels_ == 2 ? block.right + at : nullptr, frames, out + at * channels_);
         }
     }
 
@@ -499,21 +517,13 @@ private:
         cycle_->CloseAfter(kMeasureOutput);
     }
 
-    // Writes `block`, converting it first unless the measurer did, and
-    // gives it back to the effect. False once writing failed, which
-    // cancels the cycle.
+    // Writes `block` and gives it back to the effect. False once writing
+    // failed, which cancels the cycle.
     bool WriteBlock(OutputBlock<Stored>* block) noexcept
     {
         return RunOrCancel(*cycle_, failure_, [&] {
-            const std::size_t frames = block->frames;
-            if (block->stored) {
-                writer_.Write(block->stored, frames);
-                cycle_->Pass(kWrite, block);
-            } else {
-                ConvertBlock(*block, stored_, [](std::size_t, std::size_t) {});
-                cycle_->Pass(kWrite, block);
-                writer_.Write(stored_, frames);
-            }
+            writer_.Write(block->stored, block->frames);
+            cycle_->Pass(kWrite, block);
         });
     }
 
@@ -527,15 +537,16 @@ private:
     SoundWriter& writer_;
     const std::size_t channels_;
     const SampleTap& tap_;  // called on the measuring thread, or without threads on the caller's
-    // A thread between the effect and the writer converts each block (and
-    // measures it, with a tap); without, the writer converts.
-    const bool onTheWay_;
+    // With a tap and threads, a thread between the effect and the writer
+    // measures and converts each block; otherwise the effect's thread
+    // converts, measuring first when there is a tap (tapsInLine_).
+    const bool measured_;
+    const bool tapsInLine_;
     const bool onThreads_;
     std::optional<Dither> dither_;
     using SinkCycle = BlockCycle<OutputBlock<Stored>, kSinkStages>;
     const std::size_t blocks_;
     BlockArena arena_;
-    Stored* stored_;  // the writing thread's, when it converts
     std::uint64_t nonFinite_ = 0;       // the converting thread's until it is joined
     std::exception_ptr failure_;     // set by the writer before it cancels the cycle
     std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle

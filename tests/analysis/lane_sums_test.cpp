@@ -107,26 +107,42 @@ TEST(LaneSums, EveryPathAndEveryCutGivesTheBitsOfTheModel)
 
 TEST(LaneSums, ExtremesSeeEverySampleOnceOnEveryPath)
 {
-    Signal signal = Random(1001);
-    signal.left[500] = std::numeric_limits<double>::quiet_NaN();
-    signal.right[3] = -2.5;
-    for (const bool mono : {false, true}) {
-        SampleExtremes expected(1.0, -1.0);
-        expected.Add(signal.left.data(), signal.left.size());
-        if (!mono) expected.Add(signal.right.data(), signal.right.size());
-        for (const Path path : {Path::Scalar, Path::Sse2, Path::Avx}) {
-            if (!LaneSums::Has(path)) continue;
-            SCOPED_TRACE(testing::Message() << "mono " << mono << " path " << static_cast<int>(path));
-            LaneSums sums;
-            SampleExtremes extremes(1.0, -1.0);
-            sums.Add(signal.left.data(), mono ? signal.left.data() : signal.right.data(), 3, &extremes, path);
-            sums.Add(signal.left.data() + 3, mono ? signal.left.data() + 3 : signal.right.data() + 3,
-                     signal.left.size() - 3, &extremes, path);
-            EXPECT_EQ(extremes.peak, expected.peak);
-            EXPECT_EQ(extremes.clipped, expected.clipped);
+    // One signal that clips often, with a NaN and its peak in the right
+    // channel; one quieter, whose peak is negative and which never clips.
+    Signal clipping = Random(1001);
+    clipping.left[500] = std::numeric_limits<double>::quiet_NaN();
+    clipping.right[3] = -2.5;
+    Signal clean = Random(1001);
+    for (std::size_t i = 0; i < clean.left.size(); ++i) {
+        clean.left[i] *= 0.5;
+        clean.right[i] *= 0.5;
+    }
+    clean.left[777] = -0.9375;
+    for (const Signal* signal : {&clipping, &clean}) {
+        for (const bool mono : {false, true}) {
+            SampleExtremes expected(1.0, -1.0);
+            expected.Add(signal->left.data(), signal->left.size());
+            if (!mono) expected.Add(signal->right.data(), signal->right.size());
+            for (const Path path : {Path::Scalar, Path::Sse2, Path::Avx}) {
+                if (!LaneSums::Has(path)) continue;
+                SCOPED_TRACE(testing::Message() << "clean " << (signal == &clean) << " mono " << mono << " path "
+                                                << static_cast<int>(path));
+                const double* right = mono ? signal->left.data() : signal->right.data();
+                LaneSums sums;
+                SampleExtremes extremes(1.0, -1.0);
+                sums.Add(signal->left.data(), right, 3, &extremes, path);
+                sums.Add(signal->left.data() + 3, right + 3, signal->left.size() - 3, &extremes, path);
+                EXPECT_EQ(extremes.peak, expected.peak);
+                EXPECT_EQ(extremes.clipped, expected.clipped);
+            }
+            if (signal == &clipping) {
+                EXPECT_EQ(expected.peak, mono ? std::fabs(expected.peak) : 2.5);
+                EXPECT_GT(expected.clipped, 0u);
+            } else {
+                EXPECT_EQ(expected.peak, 0.9375);
+                EXPECT_EQ(expected.clipped, 0u);
+            }
         }
-        EXPECT_EQ(expected.peak, mono ? std::fabs(expected.peak) : 2.5);
-        EXPECT_GT(expected.clipped, 0u);
     }
 }
 
