@@ -50,21 +50,29 @@ constexpr int kFirstCentre = kHalf - kCentre / 2;
 struct Coefficients {
     float phase[kPhases][kTaps];
     float outer[kPhases];
+    // No value of any phase exceeds the largest sample its taps reach
+    // times this: the largest sum of a phase's magnitudes, and at least 1
+    // for phase 0, the sample itself.
+    float gain;
 
     Coefficients()
     {
+        double largestSum = 1.0;
         for (int p = 0; p < kPhases; ++p) {
             double c[kTaps], sum = 0.0;
             for (int i = 0; i < kTaps; ++i) sum += c[i] = Kernel(static_cast<double>(p) / kPhases + kHalf - 1 - i);
-            double rest = 0.0;
+            double rest = 0.0, all = 0.0;
             for (int i = 0; i < kTaps; ++i) {
                 phase[p][i] = static_cast<float>(c[i] / sum);
+                all += std::fabs(phase[p][i]);
                 if (i < kFirstCentre || i >= kFirstCentre + kCentre) rest += std::fabs(phase[p][i]);
             }
             // Rounding in single precision moves a sum of kTaps products
             // by far less than this margin.
             outer[p] = static_cast<float>(rest + 1e-3);
+            largestSum = std::fmax(largestSum, all);
         }
+        gain = static_cast<float>(largestSum + 1e-3);
     }
 };
 
@@ -149,6 +157,9 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
         }
         float largestSample = 0.0f;
         for (int lane = 0; lane < kLanes; ++lane) largestSample = reach[lane] > largestSample ? reach[lane] : largestSample;
+        // Most blocks of a signal lie far enough below its peak that even
+        // the cruder bound, from their largest sample alone, cannot beat it.
+        if (largestSample * table.gain < best.value) continue;
         Floats bound = Floats{} + largestSample;
         {
             Floats centre[kPhases - 1] = {};

@@ -166,36 +166,52 @@ TEST(TruePeak, ConcurrentWorkersFindTheSamePeakHoweverMany)
 
 // The widest blocks of the scan, its narrower ones and its samples one at
 // a time give the same values: the signal scanned whole (in the widest
-// blocks the processor has) and in spans of 1 to 23 samples (the short
-// ones entirely one by one) finds the same largest value, bit for bit, at
-// the same place.
+// blocks the processor has, which skip the blocks that cannot beat the
+// best so far) and in spans of 1 to 23 samples (the short ones entirely
+// one by one, skipping nothing) finds the same largest value, bit for
+// bit, at the same place.
 TEST(TruePeak, EveryBlockWidthFindsTheSameValueAtTheSamePlace)
 {
     using host::analysis::TruePeakScan;
     constexpr std::size_t kMargin = TruePeakScan::kMargin;
     // Noise with a tone whose crests fall between the samples, so that the
-    // largest value is an interpolated one, a sum of every tap.
+    // largest value is an interpolated one, a sum of every tap. Once
+    // throughout; once quiet but for a click early on and, near the end, a
+    // burst of a quarter of the rate whose samples all lie below the
+    // click while its crests between them rise above it: the scan skips
+    // nearly every block of the quiet part, and must not skip the burst.
     const StereoSignal noise = Unrelated(4099, 0.1);
-    std::vector<float> padded(kMargin, 0.0f);
+    std::vector<float> steady, fading;
     for (std::size_t n = 0; n < noise.left.size(); ++n) {
-        padded.push_back(static_cast<float>(noise.left[n] + 0.6 * std::sin(2 * kPi * 0.2437 * n + 0.3)));
+        const double t = static_cast<double>(n);
+        steady.push_back(static_cast<float>(noise.left[n] + 0.6 * std::sin(2 * kPi * 0.2437 * t + 0.3)));
+        const double burst = n >= 3800 && n < 3840 ? 0.8 * std::cos(kPi / 2 * t + kPi / 4) : 0.0;
+        fading.push_back(static_cast<float>((n == 100 ? 0.6 : 0.0) + noise.left[n] * 0.2 + burst));
     }
-    padded.resize(padded.size() + kMargin, 0.0f);
-    const std::size_t count = noise.left.size();
+    for (std::vector<float>* signal : {&steady, &fading}) {
+        SCOPED_TRACE(signal == &steady ? "steady" : "quiet, a click and a burst");
+        std::vector<float> padded(kMargin, 0.0f);
+        padded.insert(padded.end(), signal->begin(), signal->end());
+        padded.resize(padded.size() + kMargin, 0.0f);
+        const std::size_t count = signal->size();
 
-    TruePeakScan::Best whole;
-    TruePeakScan::Scan(padded.data(), count, 0, whole);
-    for (const std::size_t step : {1u, 5u, 7u, 9u, 15u, 17u, 23u}) {
-        TruePeakScan::Best combined;
-        for (std::size_t start = 0; start < count; start += step) {
-            TruePeakScan::Best part;
-            TruePeakScan::Scan(padded.data() + start, std::min(step, count - start), start, part);
-            combined = TruePeakScan::Best::Larger(combined, part);
+        TruePeakScan::Best whole;
+        TruePeakScan::Scan(padded.data(), count, 0, whole);
+        for (const std::size_t step : {1u, 5u, 7u, 9u, 15u, 17u, 23u}) {
+            TruePeakScan::Best combined;
+            for (std::size_t start = 0; start < count; start += step) {
+                TruePeakScan::Best part;
+                TruePeakScan::Scan(padded.data() + start, std::min(step, count - start), start, part);
+                combined = TruePeakScan::Best::Larger(combined, part);
+            }
+            EXPECT_EQ(combined.value, whole.value) << "spans of " << step;
+            EXPECT_EQ(combined.position, whole.position) << "spans of " << step;
         }
-        EXPECT_EQ(combined.value, whole.value) << "spans of " << step;
-        EXPECT_EQ(combined.position, whole.position) << "spans of " << step;
+        EXPECT_NE(whole.position % TruePeakScan::kPhases, 0u) << "the largest value should lie between samples";
+        if (signal == &fading) {
+            EXPECT_GE(whole.position / TruePeakScan::kPhases, 3800u) << "in the burst";
+        }
     }
-    EXPECT_NE(whole.position % TruePeakScan::kPhases, 0u) << "the largest value should lie between samples";
 }
 
 } // namespace
