@@ -61,7 +61,7 @@ public:
 private:
     const __m128d magnitude_ = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m128d largest_ = _mm_set1_pd(std::numeric_limits<double>::max());
-    const __m128d shift_ = _mm_set1_pd(6755399441055744.0);
+    const __m128d shift_ = _mm_set1_pd(kRoundingShift);
     const __m128d fullScale_;
     const __m128d lowest_;
     const __m128d highest_;
@@ -134,7 +134,7 @@ __attribute__((target("avx"))) std::size_t InterleaveQuads(std::size_t frames, c
 {
     const WideQuantiser wide{_mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF)),
                              _mm256_set1_pd(std::numeric_limits<double>::max()),
-                             _mm256_set1_pd(6755399441055744.0),
+                             _mm256_set1_pd(kRoundingShift),
                              _mm256_set1_pd(q.fullScale),
                              _mm256_set1_pd(-q.fullScale),
                              _mm256_set1_pd(q.fullScale - 1.0),
@@ -192,7 +192,7 @@ __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t Interl
 {
     const WiderQuantiser wide{_mm512_castsi512_pd(_mm512_set1_epi64(0x7FFFFFFFFFFFFFFF)),
                               _mm512_set1_pd(std::numeric_limits<double>::max()),
-                              _mm512_set1_pd(6755399441055744.0),
+                              _mm512_set1_pd(kRoundingShift),
                               _mm512_set1_pd(q.fullScale),
                               _mm512_set1_pd(-q.fullScale),
                               _mm512_set1_pd(q.fullScale - 1.0),

@@ -74,14 +74,15 @@ void InterleaveFloats(std::size_t frames, const double* left, const double* righ
 // One sample for an integer file. A NaN or an infinity has no integer
 // that means anything, and the usual conversions turn it into full-scale
 // negative, a loud click: it becomes silence and is counted instead.
-//
-// Adding and subtracting 1.5 * 2^52 rounds to the nearest integer, ties to
-// even, which is exact for every value within the saturated range.
 inline bool IsFinite(double value) { return std::fabs(value) <= std::numeric_limits<double>::max(); }
+
+// Adding and subtracting 1.5 * 2^52 rounds to the nearest integer, ties to
+// even, which is exact for every value within the saturated range; every
+// path of the conversion rounds with it.
+inline constexpr double kRoundingShift = 6755399441055744.0;
 
 inline std::int32_t QuantiseSample(double unit, const IntegerQuantiser& q)
 {
-    constexpr double kRoundingShift = 6755399441055744.0;
     double value = IsFinite(unit) ? unit * q.fullScale : 0.0;
     value = std::max(value, -q.fullScale);
     value = std::min(value, q.fullScale - 1.0);
