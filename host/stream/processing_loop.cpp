@@ -142,8 +142,10 @@ public:
     // threw.
     void FinishTap()
     {
-        if (tapFailure_ && tapsInLine_) std::rethrow_exception(tapFailure_);
-        if (!tapped_) return;
+        if (!tapped_) {
+            if (tapFailure_) std::rethrow_exception(tapFailure_);  // measured in line
+            return;
+        }
         if (current_ != nullptr) {
             current_->handedOut = next_;
             cycle_->Pass(kDrain, current_);
@@ -240,15 +242,11 @@ private:
     // the stream (FinishTap() raises the error).
     bool TapInLine(const double* left, const double* right, std::size_t frames) noexcept
     {
-        try {
-            tap_(left, channels_ == 2 ? right : nullptr, frames);
+        if (RunOrCancel(*cycle_, tapFailure_, [&] { tap_(left, channels_ == 2 ? right : nullptr, frames); })) {
             return true;
-        } catch (...) {
-            tapFailure_ = std::current_exception();
-            cycle_->Cancel();
-            ended_ = true;
-            return false;
         }
+        ended_ = true;
+        return false;
     }
 
     std::uint32_t Fill(SampleBlock& block) noexcept
@@ -393,7 +391,6 @@ public:
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
           measured_(static_cast<bool>(tap) && onThreads),
-          tapsInLine_(static_cast<bool>(tap) && !onThreads),
           onThreads_(onThreads),
           blocks_(onThreads ? BlocksFor(frames, kOutputBlocksInFlight) : 1),
           arena_(blocks_ * OutputBlock<Stored>::Bytes(channels, measured_)),
@@ -431,7 +428,7 @@ public:
                 if (right != nullptr) CopyPastCache(current_->right + current_->frames, right + done, take);
             } else {
                 double* const pieceRight = right != nullptr ? right + done : nullptr;
-                if (tapsInLine_) tap_(left + done, pieceRight, take);
+                if (tap_) tap_(left + done, pieceRight, take);  // without threads
                 Convert(left + done, pieceRight, take, current_->stored + current_->frames * channels_);
             }
             current_->frames += take;
@@ -503,7 +500,7 @@ private:
     {
         return RunOrCancel(*cycle_, tapFailure_, [&] {
             ConvertBlock(*block, block->stored, [&](std::size_t at, std::size_t frames) {
-                if (tap_) tap_(block->left + at, channels_ == 2 ? block->right + at : nullptr, frames);
+                tap_(block->left + at, channels_ == 2 ? block->right + at : nullptr, frames);
             });
             cycle_->Pass(kMeasureOutput, block);
         });
@@ -539,9 +536,8 @@ private:
     const SampleTap& tap_;  // called on the measuring thread, or without threads on the caller's
     // With a tap and threads, a thread between the effect and the writer
     // measures and converts each block; otherwise the effect's thread
-    // converts, measuring first when there is a tap (tapsInLine_).
+    // converts, measuring first when there is a tap.
     const bool measured_;
-    const bool tapsInLine_;
     const bool onThreads_;
     std::optional<Dither> dither_;
     using SinkCycle = BlockCycle<OutputBlock<Stored>, kSinkStages>;
