@@ -25,6 +25,10 @@
 //   serves one sample and every group width alike, so each lane performs
 //   exactly the operations of a single sample, in the same order, in IEEE
 //   double arithmetic.
+// - Pairs, the widest group without AVX, mix with the levels each sample
+//   reads, one lane each, and check only the sign of Delay: where no load
+//   reads DryOut and ExVol whole together, checking a reading costs more
+//   than using it.
 // - Every sample with Delay 0 goes alone through MixSample. A sample whose
 //   reading differs from the prepared one reads the controls again, and
 //   that reading becomes the prepared one.
@@ -534,6 +538,53 @@ __attribute__((noinline)) std::ptrdiff_t MixPairs(double* left, double* right, d
 }
 #endif
 
+#if defined(__SSE2__)
+// Two samples' readings of one level, the first sample's in the low lane:
+// two loads of its whole width, in turn, neither merged nor moved (see
+// ReadLevels).
+SORVANTA_ALWAYS_INLINE Pair ReadForTwo(const std::atomic<double>* level) noexcept
+{
+    __m128d lanes;
+    asm volatile("movq %1, %0\n\tmovhpd %1, %0" : "=&x"(lanes) : "m"(*level));
+    return reinterpret_cast<Pair&>(lanes);
+}
+
+// Pairs whose samples mix with the levels they read themselves, each lane
+// with its own sample's, from index 0 up to the first pair with a sample
+// whose Delay does not have the sign kDelayRight stands for (0 included);
+// returns how many samples were mixed. Without AVX no single load reads
+// both levels whole, so checking each reading against a prepared one
+// costs more than using it: this mixes in one loop, with no check of the
+// levels at all. Delay is compared straight from memory; its size does
+// not matter to the mix (the line's length holds until the stream opens
+// again).
+template <bool kDelayRight>
+__attribute__((noinline)) std::ptrdiff_t MixPairsAsRead(double* left, double* right, double* slots,
+                                                        std::ptrdiff_t available, const LineWrite& line,
+                                                        const ControlSource c) noexcept
+{
+    Levels<Two> levels(Reading{}, line);
+    Pair one;
+    Fill(one, 1.0);
+    std::ptrdiff_t k = 0;
+    for (; k + 2 <= available; k += 2) {
+        if constexpr (kDelayRight) {
+            asm goto("cmpl $0, %0\n\tjle %l[signChanged]" : : "m"(*c.delay) : "cc" : signChanged);
+            asm goto("cmpl $0, %0\n\tjle %l[signChanged]" : : "m"(*c.delay) : "cc" : signChanged);
+        } else {
+            asm goto("cmpl $0, %0\n\tjge %l[signChanged]" : : "m"(*c.delay) : "cc" : signChanged);
+            asm goto("cmpl $0, %0\n\tjge %l[signChanged]" : : "m"(*c.delay) : "cc" : signChanged);
+        }
+        levels.dry = ReadForTwo(c.dryOut);
+        levels.ex = ReadForTwo(c.exVol);
+        levels.oneMinusEx = one - levels.ex;
+        MixLanes<kDelayRight>(left + k, right + k, slots + k, levels);
+    }
+signChanged:
+    return k;
+}
+#endif
+
 // Lowered only by tests, to reach the quads and pairs that processors
 // without AVX-512 or AVX run; atomic so that a mix on another thread never
 // reads it torn.
@@ -609,6 +660,15 @@ std::ptrdiff_t MixMatching(double* left, double* right, double* slots, const std
             plan.width >= 8 ? MixOctsChecked<kDelayRight>(left, right, slots, available, line, c, prepared)
                             : MixQuadsChecked<kDelayRight>(left, right, slots, available, line, c, prepared);
         if (mixed > 0) return mixed;
+    }
+#endif
+#if defined(__SSE2__)
+    if (plan.width == 2) {
+        const std::ptrdiff_t mixed = MixPairsAsRead<kDelayRight>(left, right, slots, available, line, c);
+        if (mixed > 0) return mixed;
+        // Sample 0 alone, with what it read.
+        MixGroups<One, kDelayRight>(left, right, slots, 1, line, prepared);
+        return 1;
     }
 #endif
     const PreparedReading expected(prepared);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -98,7 +99,18 @@ std::vector<std::optional<std::string>> RunJobs(
     KeepLargeBuffersForTheNextJobs();
     std::vector<std::thread> pool;
     pool.reserve(workers);
-    for (std::size_t i = 0; i < workers; ++i) pool.emplace_back(work);
+    for (std::size_t i = 0; i < workers; ++i) {
+        // Where the system gives fewer threads than asked (a limit on
+        // processes), the batch goes on with those it gave: every worker
+        // takes files until none is left. With none at all, the files run
+        // here, one at a time.
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (pool.empty()) work();
     for (auto& thread : pool) thread.join();
     return failures;
 }
