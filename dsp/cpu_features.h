@@ -28,7 +28,8 @@ struct Registers {
 inline Registers Leaf(unsigned leaf, unsigned sub = 0) noexcept
 {
     Registers r;
-    if (__get_cpuid_max(0, nullptr) < leaf) return r;
+    // An unsigned count from one compiler's header, an int from the other's.
+    if (static_cast<unsigned>(__get_cpuid_max(0, nullptr)) < leaf) return r;
     __cpuid_count(leaf, sub, r.a, r.b, r.c, r.d);
     return r;
 }

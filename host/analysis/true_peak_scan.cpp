@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "dsp/cpu_features.h"
 
@@ -118,6 +119,44 @@ __attribute__((always_inline)) inline Floats Max(Floats a, Floats b)
     return a > b ? a : b;
 }
 
+// One value from all lanes by `combine`, taken by halves: a few shuffles
+// where a loop over the lanes made one chain of dependent instructions
+// through all of them.
+template <std::size_t kFrom, class Vector, std::size_t... kLane>
+__attribute__((always_inline)) inline auto Half(Vector v, std::index_sequence<kLane...>)
+{
+    return __builtin_shufflevector(v, v, (kFrom + kLane)...);
+}
+
+template <class Vector, class Combine>
+__attribute__((always_inline)) inline auto Fold(Vector v, Combine combine)
+{
+    constexpr std::size_t kLanes = sizeof(Vector) / sizeof(v[0]);
+    if constexpr (kLanes == 1) {
+        return v[0];
+    } else {
+        constexpr auto kHalf = std::make_index_sequence<kLanes / 2>{};
+        return Fold(combine(Half<0>(v, kHalf), Half<kLanes / 2>(v, kHalf)), combine);
+    }
+}
+
+// The largest of magnitudes (each at least 0, or NaN), a NaN counting as 0:
+// every lane then compares, so the order of the halves does not matter.
+template <class Floats>
+__attribute__((always_inline)) inline float LargestMagnitude(Floats magnitudes)
+{
+    const auto larger = [](auto a, auto b) __attribute__((always_inline)) { return Max(a, b); };
+    return Fold(magnitudes > Floats{} ? magnitudes : Floats{}, larger);
+}
+
+// Whether any lane of a comparison's result is set.
+template <class Mask>
+__attribute__((always_inline)) inline bool AnyLane(Mask lanes)
+{
+    const auto either = [](auto a, auto b) __attribute__((always_inline)) { return a | b; };
+    return Fold(lanes, either) != 0;
+}
+
 // The block of kLanes outputs starting at `j` whose largest value beats
 // `best`: found again one value at a time, in order, from the same sums.
 template <class Floats>
@@ -155,8 +194,7 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
         for (int k = 0; k < (kTaps + kLanes - 1 + kLanes - 1) / kLanes; ++k) {
             reach = Max(reach, Magnitude(Load<Floats>(samples + j + 2 + k * kLanes)));
         }
-        float largestSample = 0.0f;
-        for (int lane = 0; lane < kLanes; ++lane) largestSample = reach[lane] > largestSample ? reach[lane] : largestSample;
+        const float largestSample = LargestMagnitude(reach);
         // Most blocks of a signal lie far enough below its peak that even
         // the cruder bound, from their largest sample alone, cannot beat it.
         if (largestSample * table.gain < best.value) continue;
@@ -169,10 +207,7 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
             }
             for (int p = 1; p < kPhases; ++p) bound = Max(bound, Magnitude(centre[p - 1]) + table.outer[p] * largestSample);
         }
-        const auto reachable = bound >= bestSoFar;
-        bool mayBeat = false;
-        for (int lane = 0; lane < kLanes; ++lane) mayBeat |= reachable[lane] != 0;
-        if (!mayBeat) continue;
+        if (!AnyLane(bound >= bestSoFar)) continue;
 
         Floats values[kPhases];
         values[0] = Magnitude(Load<Floats>(samples + j + TruePeakScan::kMargin));
@@ -186,10 +221,7 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
             values[p] = Magnitude(sums[p - 1]);
             largest = Max(largest, values[p]);
         }
-        const auto above = largest > bestSoFar;
-        bool any = false;
-        for (int lane = 0; lane < kLanes; ++lane) any |= above[lane] != 0;
-        if (!any) continue;
+        if (!AnyLane(largest > bestSoFar)) continue;
         RecordBest(samples, j, first, values, best);
         bestSoFar = Floats{} + best.value;
     }
