@@ -251,7 +251,9 @@ public:
                                               : ReadLevels(c);
         };
         std::ptrdiff_t k = 0;
+#if !defined(__clang__)  // a hint for GCC: clang cannot unroll this loop, and warns
 #pragma GCC unroll 4
+#endif
         for (; k + 2 <= count; k += 2) {
             asm goto("cmpl %0, %1\n\tjne %l[differs]" : : "r"(expectedDelay), "m"(*c.delay) : "cc" : differs);
             const __m128i first = readLevels();

@@ -167,7 +167,9 @@ __attribute__((target("avx"))) std::size_t InterleaveQuads(std::size_t frames, c
 // (GCC 12 takes the undefined pass-through operand inside its own 512-bit
 // max and min for an uninitialised variable of ours.)
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 struct WiderQuantiser {
     __m512d magnitude, largest, shift, fullScale, lowest, highest, justify;
 };
