@@ -7,10 +7,14 @@ namespace sorvanta::host::analysis {
 namespace {
 
 // A span's own samples. Each worker holds a few spans of both channels,
-// so memory stays small and flat.
-constexpr std::size_t kSpan = 8192;
+// so memory stays small and flat. Each span handed over wakes a worker
+// that had run out, and a wake-up costs the streaming thread a system
+// call: spans of 16384 in two buffers took 0.90 of the time of 8192 in
+// three with --loudness on 600 s (0.92 of the processor time), for 1.3 MB
+// more at the peak.
+constexpr std::size_t kSpan = 16384;
 constexpr std::size_t kMargin = TruePeakScan::kMargin;
-constexpr std::size_t kSpanBuffers = 3;
+constexpr std::size_t kSpanBuffers = 2;
 constexpr unsigned kMostWorkers = 4;
 
 } // namespace
