@@ -4,14 +4,13 @@
 // channels at once.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "host/pipeline/block_worker.h"
-#include "host/analysis/k_weighting.h"
-#include "host/analysis/loudness_gate.h"
+#include "host/analysis/k_weighted_energy.h"
+#include "host/analysis/loudness_pair.h"
 
 namespace sorvanta::host::analysis {
 
@@ -21,6 +20,13 @@ public:
     // its own or (without `onThread`) in line on the caller's. Throws
     // std::system_error when no thread can be started.
     LoudnessWorker(unsigned channels, int sampleRate, bool onThread = true);
+
+    // From now on, filters `a` and `b` side by side (LoudnessPair): for two
+    // measurements in line that one thread feeds in step. Each keeps its
+    // own figure, to the same bits. Nothing may have been added to either
+    // yet. False, and nothing changes, where either has a thread of its
+    // own or their rates differ.
+    static bool MeasureSideBySide(LoudnessWorker& a, LoudnessWorker& b);
 
     // Queues `frames` frames: `first` alone, or `first` and `second` for a
     // two-channel measurement (`second` null: the same as `first`). Waits
@@ -33,20 +39,14 @@ public:
     std::optional<double> Integrated() const;
 
 private:
-    void Measure(const double* first, const double* second, std::size_t frames);
-    // Filters `frames` frames within one step, adding to `energy`.
-    void FilterRun(const double* first, const double* second, std::size_t frames, std::array<double, 2>& energy);
-
     const unsigned channels_;
-    const std::array<Biquad, 2> filter_;
-    const bool weighable_;
-    const std::size_t stepFrames_;
-    // The worker's: the states of both biquads (transposed direct form
-    // II, z1 then z2), each per channel.
-    std::array<std::array<double, 2>, 2> shelf_{}, highPass_{};
-    std::array<double, 2> stepEnergy_{};
-    std::size_t inStep_ = 0;
-    LoudnessGate gate_;
+    const int sampleRate_;
+    const bool onThread_;
+    KWeightedEnergy energy_;  // the worker's, unless side by side
+    // Shared with the other measurement when side by side; then side_ is
+    // this one's (0 or 1).
+    std::shared_ptr<LoudnessPair> pair_;
+    unsigned side_ = 0;
     BlockWorker worker_;  // last: its thread uses the rest
 };
 

@@ -73,6 +73,11 @@ void StereoMeter::Add(const double* left, const double* right, std::size_t frame
     frames_ += frames;
 }
 
+bool StereoMeter::MeasureLoudnessSideBySide(StereoMeter& a, StereoMeter& b)
+{
+    return a.loudness_ && b.loudness_ && LoudnessWorker::MeasureSideBySide(*a.loudness_, *b.loudness_);
+}
+
 void StereoMeter::OnWindow(std::uint64_t startFrame, const ChannelSums& window)
 {
     const auto correlation = windows_.GatedCorrelation(window);

@@ -37,6 +37,11 @@ public:
     // NaN and infinite samples are counted and measured as 0.
     void Add(const double* left, const double* right, std::size_t frames);
 
+    // Has the loudness of `a` and `b` filtered side by side
+    // (LoudnessWorker::MeasureSideBySide). False where either measures no
+    // loudness, or the two cannot.
+    static bool MeasureLoudnessSideBySide(StereoMeter& a, StereoMeter& b);
+
     StereoFigures Figures() const;
 
 private:

@@ -141,6 +141,10 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
         result.output = std::make_unique<SignalMeasurement>(streamChannels, output.sampleRate, output.format,
                                                             measuring.picture, measuring.loudness,
                                                             threads.measuring);
+        // Without stages on threads both taps run in line on this thread,
+        // a block of input just ahead of its output: the two sides'
+        // loudness then shares one pass of the filter.
+        if (!threads.stagesOnThreads) SignalMeasurement::MeasureLoudnessSideBySide(*result.input, *result.output);
         stream.input = result.input->Tap();
         stream.output = result.output->Tap();
     }

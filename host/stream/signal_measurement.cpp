@@ -65,6 +65,11 @@ SampleTap SignalMeasurement::Tap()
     return [this](const double* left, const double* right, std::size_t frames) { Measure(left, right, frames); };
 }
 
+bool SignalMeasurement::MeasureLoudnessSideBySide(SignalMeasurement& a, SignalMeasurement& b)
+{
+    return analysis::StereoMeter::MeasureLoudnessSideBySide(a.meter_, b.meter_);
+}
+
 namespace {
 
 constexpr std::size_t kMeasureBlockFrames = 16384;

@@ -28,6 +28,12 @@ public:
     // it measures on the calling thread. This object must outlive it.
     SampleTap Tap();
 
+    // Has the loudness of `a` and `b` filtered side by side, where both are
+    // measured in line (MeasuringThreads::ofTheirOwn false) and fed only
+    // through taps that one thread calls, as RunEffect's without stages on
+    // threads. Nothing may have been measured yet. False where they cannot.
+    static bool MeasureLoudnessSideBySide(SignalMeasurement& a, SignalMeasurement& b);
+
     // Both wait for what was added to be measured; the caller adds nothing
     // meanwhile.
     analysis::StereoFigures Figures() const;

@@ -5,9 +5,11 @@
 // block exactly (not through its histogram).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <ebur128.h>
@@ -137,6 +139,74 @@ TEST(Loudness, ConcurrentMeasurementGatesEveryBlockExactly)
         ASSERT_TRUE(other);
         EXPECT_NEAR(*measured, *other, 0.01);
     }
+}
+
+struct SideBySideCase {
+    const char* name;
+    StereoSignal a, b;
+    unsigned aChannels, bChannels;
+    // Frames per Add of each, and how far `a` may run ahead of `b`.
+    std::size_t aPiece, bPiece, lead;
+};
+
+// Feeds `a` and `b` in turn on this thread, `a` at most `lead` frames
+// ahead, as a stream hands out its input ahead of its output.
+std::pair<std::optional<double>, std::optional<double>> SideBySide(const SideBySideCase& c, int rate)
+{
+    LoudnessWorker a(c.aChannels, rate, false), b(c.bChannels, rate, false);
+    EXPECT_TRUE(LoudnessWorker::MeasureSideBySide(a, b));
+    std::size_t aDone = 0, bDone = 0;
+    const auto feed = [](LoudnessWorker& worker, const StereoSignal& signal, std::size_t& done, std::size_t piece) {
+        const std::size_t count = std::min(piece, signal.left.size() - done);
+        worker.Add(signal.left.data() + done, signal.right.data() + done, count);
+        done += count;
+    };
+    while (aDone < c.a.left.size() || bDone < c.b.left.size()) {
+        const bool aMay = aDone < c.a.left.size() && (aDone < bDone + c.lead || bDone == c.b.left.size());
+        if (aMay) {
+            feed(a, c.a, aDone, c.aPiece);
+        } else {
+            feed(b, c.b, bDone, c.bPiece);
+        }
+    }
+    return {a.Integrated(), b.Integrated()};
+}
+
+// Filtering two signals side by side gives each the bits it has measured
+// alone, however far one runs ahead: the waiting side's frames must be
+// measured, in order, once.
+TEST(Loudness, SideBySideMeasuresEachAsAlone)
+{
+    constexpr int kRate = 44100;
+    const StereoSignal passages = GatedPassages(kRate);
+    StereoSignal widened = Unrelated(passages.left.size(), 0.3);
+    StereoSignal shorter = Scaled(Sine(passages.left.size() - 5000, kRate, 440.0, 0.4), -0.7);
+    const std::size_t whole = passages.left.size();
+    const SideBySideCase cases[] = {
+        {"input a block ahead, in the plug-in's pulls", passages, widened, 2, 2, 4096, 16384, 16384},
+        {"mono beside stereo", passages, widened, 1, 2, 4096, 16384, 16384},
+        {"stereo beside mono", widened, passages, 2, 1, 1000, 777, 5000},
+        {"in lock step, odd pieces", passages, widened, 2, 2, 1234, 1234, 1234},
+        {"one side whole before the other", passages, widened, 2, 2, 7000, 9000, whole},
+        {"one side whole in one piece", passages, widened, 2, 2, whole, 16384, whole},
+        {"the other side ends first", passages, shorter, 2, 2, 4096, 16384, 16384},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [a, b] = SideBySide(c, kRate);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(*a, *Measured(c.a, c.aChannels, kRate, false));
+        EXPECT_EQ(*b, *Measured(c.b, c.bChannels, kRate, false));
+    }
+}
+
+TEST(Loudness, SideBySideOnlyForTwoInLineAtOneRate)
+{
+    LoudnessWorker inLine(2, 48000, false), alsoInLine(2, 48000, false), onThread(2, 48000, true),
+        otherRate(2, 44100, false);
+    EXPECT_FALSE(LoudnessWorker::MeasureSideBySide(inLine, onThread));
+    EXPECT_FALSE(LoudnessWorker::MeasureSideBySide(inLine, otherRate));
+    EXPECT_TRUE(LoudnessWorker::MeasureSideBySide(inLine, alsoInLine));
 }
 
 TEST(Loudness, NoneForSilenceLessThanOneBlockOrTooLowARate)
