@@ -2,11 +2,10 @@
 
 #include "dsp/cpu_features.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(SORVANTA_CPUID)
-#include <immintrin.h>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
 #endif
 
 namespace sorvanta::host::analysis {
@@ -19,14 +18,6 @@ std::size_t StepFrames(int sampleRate)
 {
     // 100 ms, rounded to the nearest frame.
     return static_cast<std::size_t>((sampleRate + 5) / 10);
-}
-
-[[maybe_unused]] inline double Filter(const Biquad& f, double x, double& z1, double& z2)
-{
-    const double y = f.b0 * x + z1;
-    z1 = (f.b1 * x + z2) - f.a1 * y;
-    z2 = f.b2 * x - f.a2 * y;
-    return y;
 }
 
 // Flushes denormals to zero while it lives: a filter ringing out into
@@ -42,20 +33,56 @@ private:
 #endif
 };
 
-#if defined(SORVANTA_CPUID)
-// Two signals' pairs of lanes as one register, and back.
-__attribute__((target("avx"))) inline __m256d Joined(const std::array<double, 2>& low,
-                                                     const std::array<double, 2>& high)
+// Two channels, or two signals' two each: the lanes of one SSE or AVX
+// register. The helpers taking them are always inlined, so no call passes
+// one in a register the builds would disagree on.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Doubles2 __attribute__((vector_size(16)));
+typedef double Doubles4 __attribute__((vector_size(32)));
+
+template <class Doubles>
+__attribute__((always_inline)) inline Doubles Load(const double* at)
 {
-    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low.data())), _mm_loadu_pd(high.data()), 1);
+    Doubles v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
 }
 
-__attribute__((target("avx"))) inline void Split(__m256d v, std::array<double, 2>& low, std::array<double, 2>& high)
+template <class Doubles>
+__attribute__((always_inline)) inline void Store(Doubles v, double* at)
 {
-    _mm_storeu_pd(low.data(), _mm256_castpd256_pd128(v));
-    _mm_storeu_pd(high.data(), _mm256_extractf128_pd(v, 1));
+    std::memcpy(at, &v, sizeof v);
 }
-#endif
+
+// The filter and the step's sum, every lane its own channel, the same
+// operations in every lane and on every path: the build keeps
+// multiplications and additions apart. `state` is z1 then z2 of the shelf,
+// then of the high pass, then the sum, each a register's lanes.
+template <class Doubles, class Input>
+__attribute__((always_inline)) inline void FilterLanes(const std::array<Biquad, 2>& filter, Doubles (&state)[5],
+                                                       std::size_t frames, Input input)
+{
+    const Biquad& s = filter[0];
+    const Biquad& h = filter[1];
+    const Doubles sb0 = Doubles{} + s.b0, sb1 = Doubles{} + s.b1, sb2 = Doubles{} + s.b2, sa1 = Doubles{} + s.a1,
+                  sa2 = Doubles{} + s.a2;
+    const Doubles hb0 = Doubles{} + h.b0, hb1 = Doubles{} + h.b1, hb2 = Doubles{} + h.b2, ha1 = Doubles{} + h.a1,
+                  ha2 = Doubles{} + h.a2;
+    Doubles s1 = state[0], s2 = state[1], h1 = state[2], h2 = state[3], sum = state[4];
+    for (std::size_t i = 0; i < frames; ++i) {
+        const Doubles x = input(i);
+        const Doubles u = sb0 * x + s1;
+        // What does not wait for u first: the chain from one u to the
+        // next is then a multiplication and two additions long.
+        s1 = (sb1 * x + s2) - sa1 * u;
+        s2 = sb2 * x - sa2 * u;
+        const Doubles y = hb0 * u + h1;
+        h1 = (hb1 * u + h2) - ha1 * y;
+        h2 = hb2 * u - ha2 * y;
+        sum = sum + y * y;
+    }
+    state[0] = s1, state[1] = s2, state[2] = h1, state[3] = h2, state[4] = sum;
+}
 
 } // namespace
 
@@ -117,86 +144,46 @@ void KWeightedEnergy::Advance(std::size_t frames)
     inStep_ = 0;
 }
 
-#if defined(__SSE2__)
 // Both channels in the two lanes of one register: the filter is a chain of
 // dependent operations, so the second channel costs nothing more.
 void KWeightedEnergy::FilterRun(KWeightedEnergy& e, const double* first, const double* second, std::size_t frames)
 {
-    const auto splat = [](double v) { return _mm_set1_pd(v); };
-    const Biquad& s = e.filter_[0];
-    const Biquad& h = e.filter_[1];
-    const __m128d sb0 = splat(s.b0), sb1 = splat(s.b1), sb2 = splat(s.b2), sa1 = splat(s.a1), sa2 = splat(s.a2);
-    const __m128d hb0 = splat(h.b0), hb1 = splat(h.b1), hb2 = splat(h.b2), ha1 = splat(h.a1), ha2 = splat(h.a2);
-    __m128d s1 = _mm_loadu_pd(e.shelf_[0].data()), s2 = _mm_loadu_pd(e.shelf_[1].data());
-    __m128d h1 = _mm_loadu_pd(e.highPass_[0].data()), h2 = _mm_loadu_pd(e.highPass_[1].data());
-    __m128d sum = _mm_loadu_pd(e.stepEnergy_.data());
-    for (std::size_t i = 0; i < frames; ++i) {
-        const __m128d x = _mm_set_pd(second != nullptr ? second[i] : 0.0, first[i]);
-        const __m128d u = _mm_add_pd(_mm_mul_pd(sb0, x), s1);
-        // What does not wait for u first: the chain from one u to the
-        // next is then a multiplication and two additions long.
-        s1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(sb1, x), s2), _mm_mul_pd(sa1, u));
-        s2 = _mm_sub_pd(_mm_mul_pd(sb2, x), _mm_mul_pd(sa2, u));
-        const __m128d y = _mm_add_pd(_mm_mul_pd(hb0, u), h1);
-        h1 = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(hb1, u), h2), _mm_mul_pd(ha1, y));
-        h2 = _mm_sub_pd(_mm_mul_pd(hb2, u), _mm_mul_pd(ha2, y));
-        sum = _mm_add_pd(sum, _mm_mul_pd(y, y));
-    }
-    _mm_storeu_pd(e.shelf_[0].data(), s1);
-    _mm_storeu_pd(e.shelf_[1].data(), s2);
-    _mm_storeu_pd(e.highPass_[0].data(), h1);
-    _mm_storeu_pd(e.highPass_[1].data(), h2);
-    _mm_storeu_pd(e.stepEnergy_.data(), sum);
+    Doubles2 state[5];
+    double* const places[5] = {e.shelf_[0].data(), e.shelf_[1].data(), e.highPass_[0].data(),
+                               e.highPass_[1].data(), e.stepEnergy_.data()};
+    for (int k = 0; k < 5; ++k) state[k] = Load<Doubles2>(places[k]);
+    FilterLanes(e.filter_, state, frames, [&](std::size_t i) __attribute__((always_inline)) {
+        return Doubles2{first[i], second != nullptr ? second[i] : 0.0};
+    });
+    for (int k = 0; k < 5; ++k) Store(state[k], places[k]);
 }
-#else
-void KWeightedEnergy::FilterRun(KWeightedEnergy& e, const double* first, const double* second, std::size_t frames)
-{
-    for (int c = 0; c < 2; ++c) {
-        const double* x = c == 0 ? first : second;
-        if (x == nullptr) continue;
-        for (std::size_t i = 0; i < frames; ++i) {
-            const double u = Filter(e.filter_[0], x[i], e.shelf_[0][c], e.shelf_[1][c]);
-            const double y = Filter(e.filter_[1], u, e.highPass_[0][c], e.highPass_[1][c]);
-            e.stepEnergy_[c] += y * y;
-        }
-    }
-}
-#endif
 
 #if defined(SORVANTA_CPUID)
-// FilterRun's operations, lane for lane, on `a`'s channels in the low half
-// and `b`'s in the high half. Without fused multiply-adds: those would
-// round differently.
+// `a`'s channels in the low half of each register, `b`'s in the high half.
+// AVX alone, without fused multiply-adds: those would round differently.
 __attribute__((target("avx"))) void KWeightedEnergy::FilterRunSideBySide(KWeightedEnergy& a, const double* aFirst,
                                                                          const double* aSecond, KWeightedEnergy& b,
                                                                          const double* bFirst, const double* bSecond,
                                                                          std::size_t frames)
 {
-    const Biquad& s = a.filter_[0];
-    const Biquad& h = a.filter_[1];
-    const __m256d sb0 = _mm256_set1_pd(s.b0), sb1 = _mm256_set1_pd(s.b1), sb2 = _mm256_set1_pd(s.b2),
-                  sa1 = _mm256_set1_pd(s.a1), sa2 = _mm256_set1_pd(s.a2);
-    const __m256d hb0 = _mm256_set1_pd(h.b0), hb1 = _mm256_set1_pd(h.b1), hb2 = _mm256_set1_pd(h.b2),
-                  ha1 = _mm256_set1_pd(h.a1), ha2 = _mm256_set1_pd(h.a2);
-    __m256d s1 = Joined(a.shelf_[0], b.shelf_[0]), s2 = Joined(a.shelf_[1], b.shelf_[1]);
-    __m256d h1 = Joined(a.highPass_[0], b.highPass_[0]), h2 = Joined(a.highPass_[1], b.highPass_[1]);
-    __m256d sum = Joined(a.stepEnergy_, b.stepEnergy_);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const __m256d x = _mm256_set_pd(bSecond != nullptr ? bSecond[i] : 0.0, bFirst[i],
-                                        aSecond != nullptr ? aSecond[i] : 0.0, aFirst[i]);
-        const __m256d u = _mm256_add_pd(_mm256_mul_pd(sb0, x), s1);
-        s1 = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(sb1, x), s2), _mm256_mul_pd(sa1, u));
-        s2 = _mm256_sub_pd(_mm256_mul_pd(sb2, x), _mm256_mul_pd(sa2, u));
-        const __m256d y = _mm256_add_pd(_mm256_mul_pd(hb0, u), h1);
-        h1 = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(hb1, u), h2), _mm256_mul_pd(ha1, y));
-        h2 = _mm256_sub_pd(_mm256_mul_pd(hb2, u), _mm256_mul_pd(ha2, y));
-        sum = _mm256_add_pd(sum, _mm256_mul_pd(y, y));
+    Doubles4 state[5];
+    std::array<double, 2>* const aPlaces[5] = {&a.shelf_[0], &a.shelf_[1], &a.highPass_[0], &a.highPass_[1],
+                                               &a.stepEnergy_};
+    std::array<double, 2>* const bPlaces[5] = {&b.shelf_[0], &b.shelf_[1], &b.highPass_[0], &b.highPass_[1],
+                                               &b.stepEnergy_};
+    for (int k = 0; k < 5; ++k) {
+        const std::array<double, 2>& low = *aPlaces[k];
+        const std::array<double, 2>& high = *bPlaces[k];
+        state[k] = Doubles4{low[0], low[1], high[0], high[1]};
     }
-    Split(s1, a.shelf_[0], b.shelf_[0]);
-    Split(s2, a.shelf_[1], b.shelf_[1]);
-    Split(h1, a.highPass_[0], b.highPass_[0]);
-    Split(h2, a.highPass_[1], b.highPass_[1]);
-    Split(sum, a.stepEnergy_, b.stepEnergy_);
+    FilterLanes(a.filter_, state, frames, [&](std::size_t i) __attribute__((always_inline)) {
+        return Doubles4{aFirst[i], aSecond != nullptr ? aSecond[i] : 0.0, bFirst[i],
+                        bSecond != nullptr ? bSecond[i] : 0.0};
+    });
+    for (int k = 0; k < 5; ++k) {
+        *aPlaces[k] = {state[k][0], state[k][1]};
+        *bPlaces[k] = {state[k][2], state[k][3]};
+    }
 }
 #endif
 
