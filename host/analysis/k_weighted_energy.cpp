@@ -34,25 +34,11 @@ private:
 };
 
 // Two channels, or two signals' two each: the lanes of one SSE or AVX
-// register. The helpers taking them are always inlined, so no call passes
+// register. The filter taking them is always inlined, so no call passes
 // one in a register the builds would disagree on.
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double Doubles2 __attribute__((vector_size(16)));
 typedef double Doubles4 __attribute__((vector_size(32)));
-
-template <class Doubles>
-__attribute__((always_inline)) inline Doubles Load(const double* at)
-{
-    Doubles v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
-
-template <class Doubles>
-__attribute__((always_inline)) inline void Store(Doubles v, double* at)
-{
-    std::memcpy(at, &v, sizeof v);
-}
 
 // The filter and the step's sum, every lane its own channel, the same
 // operations in every lane and on every path: the build keeps
@@ -151,11 +137,11 @@ void KWeightedEnergy::FilterRun(KWeightedEnergy& e, const double* first, const d
     Doubles2 state[5];
     double* const places[5] = {e.shelf_[0].data(), e.shelf_[1].data(), e.highPass_[0].data(),
                                e.highPass_[1].data(), e.stepEnergy_.data()};
-    for (int k = 0; k < 5; ++k) state[k] = Load<Doubles2>(places[k]);
+    for (int k = 0; k < 5; ++k) std::memcpy(&state[k], places[k], sizeof state[k]);
     FilterLanes(e.filter_, state, frames, [&](std::size_t i) __attribute__((always_inline)) {
         return Doubles2{first[i], second != nullptr ? second[i] : 0.0};
     });
-    for (int k = 0; k < 5; ++k) Store(state[k], places[k]);
+    for (int k = 0; k < 5; ++k) std::memcpy(places[k], &state[k], sizeof state[k]);
 }
 
 #if defined(SORVANTA_CPUID)
