@@ -36,7 +36,10 @@ double Kernel(double t)
     if (std::fabs(t) >= kHalf) return 0.0;
     const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
     const double r = t / kHalf;
-    return sinc * BesselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / BesselI0(kKaiserBeta);
+    // The window's scale, once: the refinement of each peak asks for a
+    // thousand values.
+    static const double scale = BesselI0(kKaiserBeta);
+    return sinc * BesselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / scale;
 }
 
 // The centre taps, the kCentre nearest the point interpolated, give a
