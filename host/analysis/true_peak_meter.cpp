@@ -23,29 +23,27 @@ struct TruePeakMeter::Worker {
     Worker(std::size_t index, std::size_t workers, bool onThread)
         : index(index), workers(workers),
           thread(kSpan + 2 * kMargin, kSpanBuffers,
-                 [this](const double* first, const double* second, std::size_t frames) { Scan(first, second, frames); },
+                 [this](const float* first, const float* second, std::size_t frames) { Scan(first, second, frames); },
                  onThread)
     {
     }
 
-    void Scan(const double* first, const double* second, std::size_t frames)
+    void Scan(const float* first, const float* second, std::size_t frames)
     {
         const std::size_t own = frames - 2 * kMargin;
         const std::uint64_t start = static_cast<std::uint64_t>(spans * workers + index) * kSpan;
         ++spans;
-        const double* channels[2] = {first, second};
+        const float* channels[2] = {first, second};
         for (std::size_t c = 0; c < 2 && channels[c] != nullptr; ++c) {
-            samples.assign(channels[c], channels[c] + frames);
-            TruePeakScan::Scan(samples.data(), own, start, best[c]);
+            TruePeakScan::Scan(channels[c], own, start, best[c]);
         }
     }
 
     const std::size_t index, workers;
     // The worker thread's.
     std::uint64_t spans = 0;
-    std::vector<float> samples;
     TruePeakScan::Best best[2];
-    BlockWorker thread;  // last: its thread uses the rest
+    BasicBlockWorker<float> thread;  // last: its thread uses the rest
 };
 
 unsigned TruePeakMeter::WorkersFor(unsigned streams)
@@ -65,7 +63,7 @@ TruePeakMeter::TruePeakMeter(unsigned channels, unsigned workers, bool onThreads
     const unsigned count = !onThreads ? 1 : workers > 0 ? workers : WorkersFor(1);
     for (unsigned i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>(i, count, onThreads));
     // Silence before the signal.
-    for (unsigned c = 0; c < channels_; ++c) pending_[c].assign(kMargin, 0.0);
+    for (unsigned c = 0; c < channels_; ++c) pending_[c].assign(kMargin, 0.0f);
 }
 
 TruePeakMeter::~TruePeakMeter() = default;
@@ -101,7 +99,7 @@ double TruePeakMeter::Peak()
         finished_ = true;
         // Silence after the signal, as before it.
         const std::size_t own = pending_[0].size() - kMargin;
-        for (unsigned c = 0; c < channels_; ++c) pending_[c].resize(kMargin + own + kMargin, 0.0);
+        for (unsigned c = 0; c < channels_; ++c) pending_[c].resize(kMargin + own + kMargin, 0.0f);
         // At most a span and a margin are left: one span or two.
         std::size_t left = own;
         if (left > kSpan) {

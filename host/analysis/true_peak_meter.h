@@ -44,8 +44,9 @@ private:
 
     unsigned channels_;
     // Per channel: kMargin samples before the next span's own, then its own
-    // samples so far.
-    std::vector<double> pending_[2];
+    // samples so far, in the single precision the scan works in: converted
+    // as they are copied, they cross to the workers in half the bytes.
+    std::vector<float> pending_[2];
     std::vector<std::unique_ptr<Worker>> workers_;
     std::size_t next_ = 0;
     bool finished_ = false;

@@ -36,14 +36,20 @@ double Kernel(double t)
     if (std::fabs(t) >= kHalf) return 0.0;
     const double sinc = t == 0.0 ? 1.0 : std::sin(kPi * t) / (kPi * t);
     const double r = t / kHalf;
-    return sinc * BesselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / BesselI0(kKaiserBeta);
+    // The window's scale, once: the refinement of each peak asks for a
+    // thousand values.
+    static const double scale = BesselI0(kKaiserBeta);
+    return sinc * BesselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / scale;
 }
 
 // The centre taps, the kCentre nearest the point interpolated, give a
 // cheap first look: what the other taps can add is at most the sum of
-// their magnitudes times the largest sample they reach (`outer`).
+// their magnitudes times the largest sample they reach (`outer`). The
+// kNarrowCentre nearest give a cheaper and looser one before it.
 constexpr int kCentre = 16;
 constexpr int kFirstCentre = kHalf - kCentre / 2;
+constexpr int kNarrowCentre = 8;
+constexpr int kFirstNarrow = kHalf - kNarrowCentre / 2;
 
 // Phase p's coefficients: coefficient i weighs sample n - kHalf + 1 + i in
 // the value at n + p / kPhases. Each phase sums to 1, so that a constant
@@ -51,6 +57,7 @@ constexpr int kFirstCentre = kHalf - kCentre / 2;
 struct Coefficients {
     float phase[kPhases][kTaps];
     float outer[kPhases];
+    float outerOfNarrow[kPhases];
     // No value of any phase exceeds the largest sample its taps reach
     // times this: the largest sum of a phase's magnitudes, and at least 1
     // for phase 0, the sample itself.
@@ -62,15 +69,17 @@ struct Coefficients {
         for (int p = 0; p < kPhases; ++p) {
             double c[kTaps], sum = 0.0;
             for (int i = 0; i < kTaps; ++i) sum += c[i] = Kernel(static_cast<double>(p) / kPhases + kHalf - 1 - i);
-            double rest = 0.0, all = 0.0;
+            double rest = 0.0, restOfNarrow = 0.0, all = 0.0;
             for (int i = 0; i < kTaps; ++i) {
                 phase[p][i] = static_cast<float>(c[i] / sum);
                 all += std::fabs(phase[p][i]);
                 if (i < kFirstCentre || i >= kFirstCentre + kCentre) rest += std::fabs(phase[p][i]);
+                if (i < kFirstNarrow || i >= kFirstNarrow + kNarrowCentre) restOfNarrow += std::fabs(phase[p][i]);
             }
             // Rounding in single precision moves a sum of kTaps products
             // by far less than this margin.
             outer[p] = static_cast<float>(rest + 1e-3);
+            outerOfNarrow[p] = static_cast<float>(restOfNarrow + 1e-3);
             largestSum = std::fmax(largestSum, all);
         }
         gain = static_cast<float>(largestSum + 1e-3);
@@ -200,11 +209,23 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
         if (largestSample * table.gain < best.value) continue;
         Floats bound = Floats{} + largestSample;
         {
+            // The narrow centre's sums first; the rest of the centre is
+            // added to them only where they cannot rule the block out.
             Floats centre[kPhases - 1] = {};
-            for (int i = kFirstCentre; i < kFirstCentre + kCentre; ++i) {
-                const Floats x = Load<Floats>(samples + j + 2 + i);
-                for (int p = 1; p < kPhases; ++p) centre[p - 1] += table.phase[p][i] * x;
+            const auto add = [&](int from, int to) __attribute__((always_inline)) {
+                for (int i = from; i < to; ++i) {
+                    const Floats x = Load<Floats>(samples + j + 2 + i);
+                    for (int p = 1; p < kPhases; ++p) centre[p - 1] += table.phase[p][i] * x;
+                }
+            };
+            add(kFirstNarrow, kFirstNarrow + kNarrowCentre);
+            Floats narrowBound = bound;
+            for (int p = 1; p < kPhases; ++p) {
+                narrowBound = Max(narrowBound, Magnitude(centre[p - 1]) + table.outerOfNarrow[p] * largestSample);
             }
+            if (!AnyLane(narrowBound >= bestSoFar)) continue;
+            add(kFirstCentre, kFirstNarrow);
+            add(kFirstNarrow + kNarrowCentre, kFirstCentre + kCentre);
             for (int p = 1; p < kPhases; ++p) bound = Max(bound, Magnitude(centre[p - 1]) + table.outer[p] * largestSample);
         }
         if (!AnyLane(bound >= bestSoFar)) continue;

@@ -9,7 +9,8 @@
 
 namespace sorvanta::host {
 
-BlockWorker::BlockWorker(std::size_t bufferFrames, std::size_t buffers, Measure measure, bool onThread)
+template <typename Sample>
+BasicBlockWorker<Sample>::BasicBlockWorker(std::size_t bufferFrames, std::size_t buffers, Measure measure, bool onThread)
     : bufferFrames_(bufferFrames),
       measure_(std::move(measure)),
       cycle_(onThread ? buffers : 0,
@@ -22,14 +23,16 @@ BlockWorker::BlockWorker(std::size_t bufferFrames, std::size_t buffers, Measure 
     if (onThread) thread_.emplace([this] { cycle_.Cancel(); }, [this] { MeasureAll(); });
 }
 
-BlockWorker::~BlockWorker()
+template <typename Sample>
+BasicBlockWorker<Sample>::~BasicBlockWorker()
 {
     if (!thread_) return;
     cycle_.CloseAfter(kFill);
     thread_->Join();
 }
 
-void BlockWorker::Add(const double* first, const double* second, std::size_t frames)
+template <typename Sample>
+void BasicBlockWorker<Sample>::Add(const Sample* first, const Sample* second, std::size_t frames)
 {
     if (!thread_) {
         for (std::size_t done = 0; done < frames && !failure_;) {
@@ -62,13 +65,15 @@ void BlockWorker::Add(const double* first, const double* second, std::size_t fra
     }
 }
 
-void BlockWorker::Drain() const
+template <typename Sample>
+void BasicBlockWorker<Sample>::Drain() const
 {
     if (thread_) cycle_.WaitForAll(kFill);
     if (failure_) std::rethrow_exception(failure_);
 }
 
-void BlockWorker::MeasureAll() noexcept
+template <typename Sample>
+void BasicBlockWorker<Sample>::MeasureAll() noexcept
 {
     while (Buffer* buffer = cycle_.Take(kMeasure)) {
         if (!failure_) {
@@ -81,5 +86,8 @@ void BlockWorker::MeasureAll() noexcept
         cycle_.Pass(kMeasure, buffer);
     }
 }
+
+template class BasicBlockWorker<double>;
+template class BasicBlockWorker<float>;
 
 } // namespace sorvanta::host

@@ -2,7 +2,8 @@
 // hands the worker copies of it in blocks through a small fixed pool of
 // buffers going round a two-stage BlockCycle: the stream pays only for
 // the copy, memory stays flat, and a slow measurement holds the stream
-// back rather than piling up samples.
+// back rather than piling up samples. The samples are doubles, or floats
+// for a measurement that needs no more (BasicBlockWorker<float>).
 #pragma once
 
 #include <cstddef>
@@ -16,11 +17,12 @@
 
 namespace sorvanta::host {
 
-class BlockWorker {
+template <typename Sample>
+class BasicBlockWorker {
 public:
     // Sees the blocks on the worker's thread, in order; `second` is null
     // where Add was given none.
-    using Measure = std::function<void(const double* first, const double* second, std::size_t frames)>;
+    using Measure = std::function<void(const Sample* first, const Sample* second, std::size_t frames)>;
 
     // Buffers of `bufferFrames` frames each, `buffers` of them. Without
     // `onThread`, Add measures in line on the caller's thread, in the same
@@ -28,14 +30,14 @@ public:
     // (a batch of many jobs), a thread more only takes turns and costs
     // the copies and wake-ups. Throws std::system_error when no thread
     // can be started.
-    BlockWorker(std::size_t bufferFrames, std::size_t buffers, Measure measure, bool onThread = true);
-    ~BlockWorker();
-    BlockWorker(const BlockWorker&) = delete;
-    BlockWorker& operator=(const BlockWorker&) = delete;
+    BasicBlockWorker(std::size_t bufferFrames, std::size_t buffers, Measure measure, bool onThread = true);
+    ~BasicBlockWorker();
+    BasicBlockWorker(const BasicBlockWorker&) = delete;
+    BasicBlockWorker& operator=(const BasicBlockWorker&) = delete;
 
     // Queues `frames` frames of one or (with `second`) two channels. Waits
     // while every buffer is full.
-    void Add(const double* first, const double* second, std::size_t frames);
+    void Add(const Sample* first, const Sample* second, std::size_t frames);
 
     // Waits until everything queued has been measured; the caller adds
     // nothing meanwhile. Throws what the measurement threw.
@@ -43,7 +45,7 @@ public:
 
 private:
     struct Buffer {
-        std::vector<double> first, second;
+        std::vector<Sample> first, second;
         std::size_t frames = 0;
         bool hasSecond = false;
     };
@@ -60,5 +62,9 @@ private:
     std::exception_ptr failure_;
     std::optional<StageThread> thread_;  // last: it uses the rest
 };
+
+extern template class BasicBlockWorker<double>;
+extern template class BasicBlockWorker<float>;
+using BlockWorker = BasicBlockWorker<double>;
 
 } // namespace sorvanta::host

@@ -45,23 +45,31 @@ inline void CopyBytes(void* destination, const void* source, std::size_t size)
     }
 }
 
-// Copies doubles into a buffer that another thread reads, with streaming
-// stores. An ordinary copy into it would first fetch every line back from
-// the core that read it last (it cost the copying thread as much as the
-// effect does); streaming stores write around the cache and leave the
-// fetching to the reader. Call FinishCopyPastCache() before the buffer is
-// handed over: streaming stores are not ordered with what follows.
-inline void CopyPastCache(double* to, const double* from, std::size_t count)
+// Copies samples (doubles or floats) into a buffer that another thread
+// reads, with streaming stores. An ordinary copy into it would first fetch
+// every line back from the core that read it last (it cost the copying
+// thread as much as the effect does); streaming stores write around the
+// cache and leave the fetching to the reader. Call FinishCopyPastCache()
+// before the buffer is handed over: streaming stores are not ordered with
+// what follows.
+template <typename Sample>
+inline void CopyPastCache(Sample* to, const Sample* from, std::size_t count)
 {
+    const std::size_t size = count * sizeof(Sample);
 #if defined(__SSE2__)
     if (reinterpret_cast<std::uintptr_t>(to) % 16 == 0) {
+        auto* out = reinterpret_cast<char*>(to);
+        const auto* in = reinterpret_cast<const char*>(from);
         std::size_t i = 0;
-        for (; i + 2 <= count; i += 2) _mm_stream_pd(to + i, _mm_loadu_pd(from + i));
-        for (; i < count; ++i) to[i] = from[i];
+        for (; i + 16 <= size; i += 16) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+        }
+        std::memcpy(out + i, in + i, size - i);
         return;
     }
 #endif
-    CopyBytes(to, from, count * sizeof(double));
+    CopyBytes(to, from, size);
 }
 
 inline void FinishCopyPastCache()
