@@ -91,4 +91,16 @@ inline bool ProcessorHasFastAvx512() noexcept
 #endif
 }
 
+// Whether the AVX-512 dot products of bfloat16 pairs run here, beside the
+// wider paths above (Intel from Cooper Lake, AMD from Zen 4).
+inline bool ProcessorHasAvx512Bf16() noexcept
+{
+#if defined(SORVANTA_CPUID)
+    static const bool has = ProcessorHasFastAvx512() && (cpu_detail::Leaf(7, 1).a & (1u << 5)) != 0;
+    return has;
+#else
+    return false;
+#endif
+}
+
 } // namespace sorvanta

@@ -51,6 +51,16 @@ constexpr int kFirstCentre = kHalf - kCentre / 2;
 constexpr int kNarrowCentre = 8;
 constexpr int kFirstNarrow = kHalf - kNarrowCentre / 2;
 
+// `x` rounded to the nearest bfloat16 (the upper half of a float), ties to
+// even; `x` finite.
+std::uint16_t Bfloat16(float x)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits += 0x7FFFu + ((bits >> 16) & 1u);
+    return static_cast<std::uint16_t>(bits >> 16);
+}
+
 // Phase p's coefficients: coefficient i weighs sample n - kHalf + 1 + i in
 // the value at n + p / kPhases. Each phase sums to 1, so that a constant
 // signal reads as itself.
@@ -58,6 +68,11 @@ struct Coefficients {
     float phase[kPhases][kTaps];
     float outer[kPhases];
     float outerOfNarrow[kPhases];
+    // The narrow centre's coefficients as pairs of bfloat16 (the first in
+    // the low half), and what the rest of a phase, with the error of sums
+    // made of them, can add to such a sum.
+    std::uint32_t narrowPairs[kPhases][kNarrowCentre / 2];
+    float outerOfRoughNarrow[kPhases];
     // No value of any phase exceeds the largest sample its taps reach
     // times this: the largest sum of a phase's magnitudes, and at least 1
     // for phase 0, the sample itself.
@@ -69,17 +84,32 @@ struct Coefficients {
         for (int p = 0; p < kPhases; ++p) {
             double c[kTaps], sum = 0.0;
             for (int i = 0; i < kTaps; ++i) sum += c[i] = Kernel(static_cast<double>(p) / kPhases + kHalf - 1 - i);
-            double rest = 0.0, restOfNarrow = 0.0, all = 0.0;
+            double rest = 0.0, restOfNarrow = 0.0, inNarrow = 0.0, all = 0.0;
             for (int i = 0; i < kTaps; ++i) {
                 phase[p][i] = static_cast<float>(c[i] / sum);
                 all += std::fabs(phase[p][i]);
                 if (i < kFirstCentre || i >= kFirstCentre + kCentre) rest += std::fabs(phase[p][i]);
-                if (i < kFirstNarrow || i >= kFirstNarrow + kNarrowCentre) restOfNarrow += std::fabs(phase[p][i]);
+                if (i < kFirstNarrow || i >= kFirstNarrow + kNarrowCentre) {
+                    restOfNarrow += std::fabs(phase[p][i]);
+                } else {
+                    inNarrow += std::fabs(phase[p][i]);
+                }
             }
             // Rounding in single precision moves a sum of kTaps products
             // by far less than this margin.
             outer[p] = static_cast<float>(rest + 1e-3);
             outerOfNarrow[p] = static_cast<float>(restOfNarrow + 1e-3);
+            // Samples cut to bfloat16 are off by less than 2^-7 of
+            // themselves and coefficients rounded to it by at most 2^-8;
+            // each product of two is exact in single precision, and the
+            // eight sums' roundings add some 2^-21: 2^-6 of the narrow
+            // centre's magnitudes covers that with a third to spare.
+            outerOfRoughNarrow[p] = static_cast<float>(restOfNarrow + 1e-3 + inNarrow / 64.0);
+            for (int q = 0; q < kNarrowCentre / 2; ++q) {
+                const int i = kFirstNarrow + 2 * q;
+                const std::uint32_t next = Bfloat16(phase[p][i + 1]);
+                narrowPairs[p][q] = Bfloat16(phase[p][i]) | (next << 16);
+            }
             largestSum = std::fmax(largestSum, all);
         }
         gain = static_cast<float>(largestSum + 1e-3);
@@ -166,6 +196,43 @@ __attribute__((always_inline)) inline bool AnyLane(Mask lanes)
     return Fold(lanes, either) != 0;
 }
 
+// A few AVX-512 instructions the scan writes in assembly, so that it needs
+// no wider instruction set than the function it is inlined into. GCC
+// checks their operands there; Clang checks them in the scan's own
+// template, built for no instruction set in particular, and refuses them:
+// with Clang the generic forms stand in, and the rough first look is left
+// out.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define SORVANTA_SCAN_ASSEMBLY 1
+#endif
+
+// Whether any lane of `values` reaches `floor` (`strictly`: exceeds it);
+// NaN lanes do not. Sixteen lanes compare into a mask register, which one
+// instruction tests, where the generic form spreads the comparison over a
+// vector and folds it.
+template <bool kStrictly = false, class Floats>
+__attribute__((always_inline)) inline bool AnyReaches(Floats values, Floats floor)
+{
+#if defined(SORVANTA_SCAN_ASSEMBLY)
+    if constexpr (sizeof(Floats) == 64) {
+        bool any;
+        if constexpr (kStrictly) {
+            __asm__("vcmpps $0x1e, %[f], %[v], %%k1\n\tkortestw %%k1, %%k1"
+                    : "=@ccnz"(any) : [v] "v"(values), [f] "v"(floor) : "k1");
+        } else {
+            __asm__("vcmpps $0x1d, %[f], %[v], %%k1\n\tkortestw %%k1, %%k1"
+                    : "=@ccnz"(any) : [v] "v"(values), [f] "v"(floor) : "k1");
+        }
+        return any;
+    }
+#endif
+    if constexpr (kStrictly) {
+        return AnyLane(values > floor);
+    } else {
+        return AnyLane(values >= floor);
+    }
+}
+
 // The block of kLanes outputs starting at `j` whose largest value beats
 // `best`: found again one value at a time, in order, from the same sums.
 template <class Floats>
@@ -186,7 +253,24 @@ __attribute__((always_inline)) inline void RecordBest(const float* samples, std:
 // The sums run in the same order in every lane and on every path, so every
 // path gives the same values; the build keeps multiplications and
 // additions apart.
-template <class Floats>
+#if defined(SORVANTA_SCAN_ASSEMBLY)
+// Adds to each lane of `sums` the dot product of its pair of bfloat16 in
+// `pairs` with the pair `coefficients`. In assembly, so that the scan
+// needs no wider instruction set than the one its caller is built for;
+// only ever run where the processor has it (ProcessorHasAvx512Bf16).
+template <class Floats, class Words>
+__attribute__((always_inline)) inline void AddPairProducts(Floats& sums, Words pairs, const std::uint32_t& coefficients)
+{
+    static_assert(sizeof(Floats) == 64, "sixteen lanes: one AVX-512 register");
+    __asm__("vdpbf16ps %[c]%{1to16%}, %[x], %[sums]" : [sums] "+v"(sums) : [x] "v"(pairs), [c] "m"(coefficients));
+}
+
+// Below this the rough sums could lose samples that bfloat16 flushes to
+// zero by more than their margin; such quiet blocks take the exact look.
+constexpr float kRoughFloor = 1e-30f;
+#endif
+
+template <class Floats, bool kRough = false>
 __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std::size_t blocks,
                                                       std::uint64_t first, TruePeakScan::Best& best)
 {
@@ -203,11 +287,49 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
         for (int k = 0; k < (kTaps + kLanes - 1 + kLanes - 1) / kLanes; ++k) {
             reach = Max(reach, Magnitude(Load<Floats>(samples + j + 2 + k * kLanes)));
         }
-        const float largestSample = LargestMagnitude(reach);
         // Most blocks of a signal lie far enough below its peak that even
-        // the cruder bound, from their largest sample alone, cannot beat it.
-        if (largestSample * table.gain < best.value) continue;
+        // the cruder bound, from their largest sample alone, cannot beat
+        // it. Sixteen lanes are tested before they are folded, into a mask
+        // (scaling each by the gain keeps their order, so the answer is the
+        // same); eight fold first, as cheaply as they would compare.
+        if constexpr (sizeof(Floats) == 64) {
+            if (!AnyReaches(reach * table.gain, bestSoFar)) continue;
+        }
+        const float largestSample = LargestMagnitude(reach);
+        if constexpr (sizeof(Floats) != 64) {
+            if (largestSample * table.gain < best.value) continue;
+        }
         Floats bound = Floats{} + largestSample;
+#if defined(SORVANTA_SCAN_ASSEMBLY)
+        if constexpr (kRough) {
+            // The narrow centre's sums again, roughly: in pairs of
+            // bfloat16, two products an instruction, with what they may be
+            // off by counted as part of the rest. The exact ones follow
+            // only where these cannot rule the block out.
+            if (largestSample > kRoughFloor) {
+                typedef std::uint32_t Words __attribute__((vector_size(sizeof(Floats))));
+                Floats rough[kPhases - 1] = {};
+                for (int q = 0; q < kNarrowCentre / 2; ++q) {
+                    const int i = kFirstNarrow + 2 * q;
+                    Words low, high;
+                    const Floats x = Load<Floats>(samples + j + 2 + i), next = Load<Floats>(samples + j + 3 + i);
+                    std::memcpy(&low, &x, sizeof low);
+                    std::memcpy(&high, &next, sizeof high);
+                    // Each sample and the next, cut to their upper halves.
+                    const Words pairs = (high & 0xFFFF0000u) | (low >> 16);
+                    for (int p = 1; p < kPhases; ++p) {
+                        AddPairProducts(rough[p - 1], pairs, table.narrowPairs[p][q]);
+                    }
+                }
+                Floats roughBound = bound;
+                for (int p = 1; p < kPhases; ++p) {
+                    roughBound =
+                        Max(roughBound, Magnitude(rough[p - 1]) + table.outerOfRoughNarrow[p] * largestSample);
+                }
+                if (!AnyReaches(roughBound, bestSoFar)) continue;
+            }
+        }
+#endif
         {
             // The narrow centre's sums first; the rest of the centre is
             // added to them only where they cannot rule the block out.
@@ -223,12 +345,12 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
             for (int p = 1; p < kPhases; ++p) {
                 narrowBound = Max(narrowBound, Magnitude(centre[p - 1]) + table.outerOfNarrow[p] * largestSample);
             }
-            if (!AnyLane(narrowBound >= bestSoFar)) continue;
+            if (!AnyReaches(narrowBound, bestSoFar)) continue;
             add(kFirstCentre, kFirstNarrow);
             add(kFirstNarrow + kNarrowCentre, kFirstCentre + kCentre);
             for (int p = 1; p < kPhases; ++p) bound = Max(bound, Magnitude(centre[p - 1]) + table.outer[p] * largestSample);
         }
-        if (!AnyLane(bound >= bestSoFar)) continue;
+        if (!AnyReaches(bound, bestSoFar)) continue;
 
         Floats values[kPhases];
         values[0] = Magnitude(Load<Floats>(samples + j + TruePeakScan::kMargin));
@@ -242,19 +364,19 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
             values[p] = Magnitude(sums[p - 1]);
             largest = Max(largest, values[p]);
         }
-        if (!AnyLane(largest > bestSoFar)) continue;
+        if (!AnyReaches<true>(largest, bestSoFar)) continue;
         RecordBest(samples, j, first, values, best);
         bestSoFar = Floats{} + best.value;
     }
 }
 
 // The whole blocks of `count` samples; returns how many samples they hold.
-template <class Floats>
+template <class Floats, bool kRough = false>
 __attribute__((always_inline)) inline std::size_t ScanWholeBlocks(const float* samples, std::size_t count,
                                                                   std::uint64_t first, TruePeakScan::Best& best)
 {
     const std::size_t blocks = count / LanesOf<Floats>;
-    ScanBlocks<Floats>(samples, blocks, first, best);
+    ScanBlocks<Floats, kRough>(samples, blocks, first, best);
     return blocks * LanesOf<Floats>;
 }
 
@@ -263,6 +385,15 @@ __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t ScanAv
 {
     return ScanWholeBlocks<Floats16>(samples, count, first, best);
 }
+
+#if defined(SORVANTA_SCAN_ASSEMBLY)
+// The same, with the rough first look at the narrow centre.
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t ScanAvx512Bf16(
+    const float* samples, std::size_t count, std::uint64_t first, TruePeakScan::Best& best)
+{
+    return ScanWholeBlocks<Floats16, true>(samples, count, first, best);
+}
+#endif
 
 __attribute__((target("avx"))) std::size_t ScanAvx(const float* samples, std::size_t count, std::uint64_t first,
                                                    TruePeakScan::Best& best)
@@ -275,6 +406,17 @@ std::size_t ScanPlain(const float* samples, std::size_t count, std::uint64_t fir
     return ScanWholeBlocks<Floats8>(samples, count, first, best);
 }
 
+// The whole blocks, in the widest form this processor runs.
+std::size_t ScanWidest(const float* samples, std::size_t count, std::uint64_t first, TruePeakScan::Best& best)
+{
+#if defined(SORVANTA_SCAN_ASSEMBLY)
+    if (ProcessorHasAvx512Bf16()) return ScanAvx512Bf16(samples, count, first, best);
+#endif
+    if (ProcessorHasFastAvx512()) return ScanAvx512(samples, count, first, best);
+    if (ProcessorHasAvx()) return ScanAvx(samples, count, first, best);
+    return ScanPlain(samples, count, first, best);
+}
+
 } // namespace
 
 const TruePeakScan::Best& TruePeakScan::Best::Larger(const Best& a, const Best& b)
@@ -285,9 +427,7 @@ const TruePeakScan::Best& TruePeakScan::Best::Larger(const Best& a, const Best& 
 
 void TruePeakScan::Scan(const float* samples, std::size_t count, std::uint64_t first, Best& best)
 {
-    const std::size_t scanned = ProcessorHasFastAvx512() ? ScanAvx512(samples, count, first, best)
-                                : ProcessorHasAvx()      ? ScanAvx(samples, count, first, best)
-                                                         : ScanPlain(samples, count, first, best);
+    const std::size_t scanned = ScanWidest(samples, count, first, best);
 
     // The last few one at a time, each sum in the order of a lane's.
     const Coefficients& table = Table();

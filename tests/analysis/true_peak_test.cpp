@@ -214,5 +214,44 @@ TEST(TruePeak, EveryBlockWidthFindsTheSameValueAtTheSamePlace)
     }
 }
 
+// The scan's bounds, on the signal that meets them: around a sample, 64
+// samples of one magnitude whose signs follow the interpolator's, so that
+// the value halfway to the next sample sums every tap's magnitude, as the
+// bounds assume at most. A first such crest, 0.3 % lower, sets the best so
+// far, and the second's bounds must still let it through: a bound short of
+// its own rounding, by as little as a few tenths of a percent, would skip
+// it and report the first. The magnitude lies just below a step of
+// bfloat16, so that samples cut to it lose the most.
+TEST(TruePeak, BoundsLetThroughACrestThatMeetsThem)
+{
+    using host::analysis::TruePeakScan;
+    constexpr std::size_t kMargin = TruePeakScan::kMargin;
+    constexpr std::size_t kHalf = TruePeakScan::kTaps / 2;
+    const float magnitude = 0.5f * (1.0f + 1.0f / 128.0f - 1.0f / 1048576.0f);
+    std::vector<float> signal(1000, 0.0f);
+    // The value at n + 1/2 weighs sample n - k and n + 1 + k by
+    // coefficients of sign (-1)^k.
+    const auto crest = [&](std::size_t n, float height) {
+        for (std::size_t k = 0; k < kHalf; ++k) {
+            const float sign = k % 2 == 0 ? 1.0f : -1.0f;
+            signal[n - k] = sign * height;
+            signal[n + 1 + k] = sign * height;
+        }
+    };
+    constexpr std::size_t kFirst = 200, kSecond = 700;
+    crest(kFirst, magnitude * 0.997f);
+    crest(kSecond, magnitude);
+    std::vector<float> padded(kMargin, 0.0f);
+    padded.insert(padded.end(), signal.begin(), signal.end());
+    padded.resize(padded.size() + kMargin, 0.0f);
+
+    TruePeakScan::Best whole, one;
+    TruePeakScan::Scan(padded.data(), signal.size(), 0, whole);
+    for (std::size_t n = 0; n < signal.size(); ++n) TruePeakScan::Scan(padded.data() + n, 1, n, one);
+    EXPECT_EQ(one.position, kSecond * TruePeakScan::kPhases + TruePeakScan::kPhases / 2) << "the second crest";
+    EXPECT_EQ(whole.value, one.value);
+    EXPECT_EQ(whole.position, one.position);
+}
+
 } // namespace
 } // namespace sorvanta::test
