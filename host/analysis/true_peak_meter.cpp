@@ -1,7 +1,10 @@
 #include "host/analysis/true_peak_meter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
+
+#include "dsp/cpu_features.h"
 
 namespace sorvanta::host::analysis {
 namespace {
@@ -16,6 +19,39 @@ constexpr std::size_t kSpan = 16384;
 constexpr std::size_t kMargin = TruePeakScan::kMargin;
 constexpr std::size_t kSpanBuffers = 2;
 constexpr unsigned kMostWorkers = 4;
+
+// The spans hold a span and both margins, and at the end a margin more
+// of silence.
+constexpr std::size_t kPendingSamples = kMargin + kSpan + 2 * kMargin;
+
+#if defined(SORVANTA_CPUID)
+__attribute__((target("avx512f"))) void ToFloatsAvx512(const double* from, std::size_t count, float* to)
+{
+    typedef double Doubles8 __attribute__((vector_size(64)));
+    typedef float Floats8 __attribute__((vector_size(32)));
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Doubles8 wide;
+        std::memcpy(&wide, from + i, sizeof wide);
+        const Floats8 narrow = __builtin_convertvector(wide, Floats8);
+        std::memcpy(to + i, &narrow, sizeof narrow);
+    }
+    for (; i < count; ++i) to[i] = static_cast<float>(from[i]);
+}
+#endif
+
+// `count` doubles into `to` as floats, each rounded to the nearest: eight
+// an instruction where AVX-512 runs, two with SSE2.
+void ToFloats(const double* from, std::size_t count, float* to)
+{
+#if defined(SORVANTA_CPUID)
+    if (ProcessorHasFastAvx512()) {
+        ToFloatsAvx512(from, count, to);
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<float>(from[i]);
+}
 
 } // namespace
 
@@ -58,12 +94,13 @@ unsigned TruePeakMeter::WorkersFor(unsigned streams)
     return (alone + sharing - 1) / sharing;
 }
 
-TruePeakMeter::TruePeakMeter(unsigned channels, unsigned workers, bool onThreads) : channels_(channels)
+TruePeakMeter::TruePeakMeter(unsigned channels, unsigned workers, bool onThreads)
+    : channels_(channels), held_(kMargin)
 {
     const unsigned count = !onThreads ? 1 : workers > 0 ? workers : WorkersFor(1);
     for (unsigned i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>(i, count, onThreads));
     // Silence before the signal.
-    for (unsigned c = 0; c < channels_; ++c) pending_[c].assign(kMargin, 0.0f);
+    for (unsigned c = 0; c < channels_; ++c) pending_[c].assign(kPendingSamples, 0.0f);
 }
 
 TruePeakMeter::~TruePeakMeter() = default;
@@ -73,13 +110,12 @@ void TruePeakMeter::Add(const double* first, const double* second, std::size_t f
     const double* channels[2] = {first, second != nullptr ? second : first};
     for (std::size_t done = 0; done < frames;) {
         // Own samples up to a span and the margin after it.
-        const std::size_t room = kMargin + kSpan + kMargin - pending_[0].size();
+        const std::size_t room = kMargin + kSpan + kMargin - held_;
         const std::size_t count = std::min(room, frames - done);
-        for (unsigned c = 0; c < channels_; ++c) {
-            pending_[c].insert(pending_[c].end(), channels[c] + done, channels[c] + done + count);
-        }
+        for (unsigned c = 0; c < channels_; ++c) ToFloats(channels[c] + done, count, pending_[c].data() + held_);
+        held_ += count;
         done += count;
-        if (pending_[0].size() == kMargin + kSpan + kMargin) Dispatch(kSpan);
+        if (held_ == kMargin + kSpan + kMargin) Dispatch(kSpan);
     }
 }
 
@@ -90,7 +126,11 @@ void TruePeakMeter::Dispatch(std::size_t own)
     workers_[next_]->thread.Add(pending_[0].data(), channels_ == 2 ? pending_[1].data() : nullptr,
                                 kMargin + own + kMargin);
     next_ = (next_ + 1) % workers_.size();
-    for (unsigned c = 0; c < channels_; ++c) pending_[c].erase(pending_[c].begin(), pending_[c].begin() + own);
+    for (unsigned c = 0; c < channels_; ++c) {
+        std::copy(pending_[c].begin() + static_cast<std::ptrdiff_t>(own),
+                  pending_[c].begin() + static_cast<std::ptrdiff_t>(held_), pending_[c].begin());
+    }
+    held_ -= own;
 }
 
 double TruePeakMeter::Peak()
@@ -98,8 +138,11 @@ double TruePeakMeter::Peak()
     if (!finished_) {
         finished_ = true;
         // Silence after the signal, as before it.
-        const std::size_t own = pending_[0].size() - kMargin;
-        for (unsigned c = 0; c < channels_; ++c) pending_[c].resize(kMargin + own + kMargin, 0.0f);
+        const std::size_t own = held_ - kMargin;
+        for (unsigned c = 0; c < channels_; ++c) {
+            std::fill_n(pending_[c].begin() + static_cast<std::ptrdiff_t>(held_), kMargin, 0.0f);
+        }
+        held_ += kMargin;
         // At most a span and a margin are left: one span or two.
         std::size_t left = own;
         if (left > kSpan) {

@@ -46,7 +46,9 @@ private:
     // Per channel: kMargin samples before the next span's own, then its own
     // samples so far, in the single precision the scan works in: converted
     // as they are copied, they cross to the workers in half the bytes.
+    // Fixed in size; held_ of them are in use, in each channel's.
     std::vector<float> pending_[2];
+    std::size_t held_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::size_t next_ = 0;
     bool finished_ = false;
