@@ -134,15 +134,93 @@ struct LaneSumsKernels {
         double lowest[4];
         _mm256_storeu_pd(highest, largest);
         _mm256_storeu_pd(lowest, smallest);
+        Settle(highest, lowest, *extremes, left, right, groups, rightToo);
+    }
+
+    // (GCC 12 takes the undefined pass-through operand inside its own
+    // 512-bit half extraction for an uninitialised variable of ours.)
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+    // `sum` plus the low half of `both`, then plus its high half.
+    __attribute__((always_inline, target("avx512f"))) static inline __m256d AddHalves(__m256d sum, __m512d both)
+    {
+        return _mm256_add_pd(_mm256_add_pd(sum, _mm512_extractf64x4_pd(both, 0)), _mm512_extractf64x4_pd(both, 1));
+    }
+
+    // Avx() with two groups in the lanes of one AVX-512 register: each
+    // sum adds the first group's half and then the second's, the order in
+    // which Avx() adds them, in half the instructions.
+    __attribute__((target("avx512f"))) static void Avx512(LaneSums& sums, const double* left, const double* right,
+                                                         std::size_t groups, SampleExtremes* extremes, bool rightToo)
+    {
+        __m256d ll = _mm256_loadu_pd(sums.leftSquares_);
+        __m256d rr = _mm256_loadu_pd(sums.rightSquares_);
+        __m256d lr = _mm256_loadu_pd(sums.products_);
+        __m256d mm = _mm256_loadu_pd(sums.midSquares_);
+        __m256d ss = _mm256_loadu_pd(sums.sideSquares_);
+        const __m512d half = _mm512_set1_pd(0.5);
+        __m512d largest = _mm512_setzero_pd();
+        __m512d smallest = _mm512_setzero_pd();
+
+        const std::size_t pairs = groups / 2;
+        for (std::size_t g = 0; g < pairs; ++g) {
+            const __m512d l = _mm512_loadu_pd(left + 8 * g);
+            const __m512d r = _mm512_loadu_pd(right + 8 * g);
+            const __m512d mid = _mm512_mul_pd(_mm512_add_pd(l, r), half);
+            const __m512d side = _mm512_mul_pd(_mm512_sub_pd(l, r), half);
+            ll = AddHalves(ll, _mm512_mul_pd(l, l));
+            rr = AddHalves(rr, _mm512_mul_pd(r, r));
+            lr = AddHalves(lr, _mm512_mul_pd(l, r));
+            mm = AddHalves(mm, _mm512_mul_pd(mid, mid));
+            ss = AddHalves(ss, _mm512_mul_pd(side, side));
+            if (extremes != nullptr) {
+                largest = _mm512_max_pd(l, largest);
+                smallest = _mm512_min_pd(l, smallest);
+                if (rightToo) {
+                    largest = _mm512_max_pd(r, largest);
+                    smallest = _mm512_min_pd(r, smallest);
+                }
+            }
+        }
+
+        _mm256_storeu_pd(sums.leftSquares_, ll);
+        _mm256_storeu_pd(sums.rightSquares_, rr);
+        _mm256_storeu_pd(sums.products_, lr);
+        _mm256_storeu_pd(sums.midSquares_, mm);
+        _mm256_storeu_pd(sums.sideSquares_, ss);
+        if (extremes != nullptr) {
+            // The halves' maximum and minimum: neither is NaN, so the order
+            // of taking them does not matter.
+            double highest[4];
+            double lowest[4];
+            _mm256_storeu_pd(highest,
+                             _mm256_max_pd(_mm512_extractf64x4_pd(largest, 0), _mm512_extractf64x4_pd(largest, 1)));
+            _mm256_storeu_pd(lowest,
+                             _mm256_min_pd(_mm512_extractf64x4_pd(smallest, 0), _mm512_extractf64x4_pd(smallest, 1)));
+            Settle(highest, lowest, *extremes, left, right, 2 * pairs, rightToo);
+        }
+        // An odd group last, as Avx() adds it.
+        if (groups % 2 != 0) Avx(sums, left + 8 * pairs, right + 8 * pairs, 1, extremes, rightToo);
+    }
+#pragma GCC diagnostic pop
+
+    // The peak from each lane's largest and smallest sample, and the clips
+    // of `groups` groups counted when one of them reaches past a clip level,
+    // which clean audio never needs.
+    static void Settle(const double (&highest)[4], const double (&lowest)[4], SampleExtremes& extremes,
+                       const double* left, const double* right, std::size_t groups, bool rightToo)
+    {
         bool clips = false;
         for (int lane = 0; lane < 4; ++lane) {
             // The largest magnitude, exactly as the magnitudes' maximum.
             const double magnitude = highest[lane] > -lowest[lane] ? highest[lane] : -lowest[lane];
-            extremes->peak = magnitude > extremes->peak ? magnitude : extremes->peak;
-            clips = clips || highest[lane] > extremes->above || lowest[lane] <= extremes->atOrBelow;
+            extremes.peak = magnitude > extremes.peak ? magnitude : extremes.peak;
+            clips = clips || highest[lane] > extremes.above || lowest[lane] <= extremes.atOrBelow;
         }
         if (clips) {
-            extremes->clipped += CountClipsAvx(left, right, groups, extremes->above, extremes->atOrBelow, rightToo);
+            extremes.clipped += CountClipsAvx(left, right, groups, extremes.above, extremes.atOrBelow, rightToo);
         }
     }
 #endif
@@ -156,9 +234,11 @@ bool LaneSums::Has(Path path)
 #if defined(SORVANTA_LANE_SUMS_VECTORS)
     case Path::Sse2: return true;
     case Path::Avx: return ProcessorHasAvx();
+    case Path::Avx512: return ProcessorHasFastAvx512();
 #else
     case Path::Sse2:
-    case Path::Avx: return false;
+    case Path::Avx:
+    case Path::Avx512: return false;
 #endif
     }
     return false;
@@ -180,7 +260,9 @@ void LaneSums::AddOne(double left, double right)
 void LaneSums::Add(const double* left, const double* right, std::size_t frames, SampleExtremes* extremes, Path path)
 {
     const bool rightToo = right != left;
-    if (path == Path::Best) path = Has(Path::Avx) ? Path::Avx : Has(Path::Sse2) ? Path::Sse2 : Path::Scalar;
+    if (path == Path::Best) {
+        path = Has(Path::Avx512) ? Path::Avx512 : Has(Path::Avx) ? Path::Avx : Has(Path::Sse2) ? Path::Sse2 : Path::Scalar;
+    }
     if (!Has(path)) path = Path::Scalar;
 
     // One at a time up to lane 0, the groups of four, then one at a time.
@@ -192,6 +274,7 @@ void LaneSums::Add(const double* left, const double* right, std::size_t frames, 
     const std::size_t groups = path == Path::Scalar ? 0 : (frames - head) / kLanes;
     const std::size_t tail = head + groups * kLanes;
 #if defined(SORVANTA_LANE_SUMS_VECTORS)
+    if (path == Path::Avx512) LaneSumsKernels::Avx512(*this, left + head, right + head, groups, extremes, rightToo);
     if (path == Path::Avx) LaneSumsKernels::Avx(*this, left + head, right + head, groups, extremes, rightToo);
     if (path == Path::Sse2) LaneSumsKernels::Sse2(*this, left + head, right + head, groups, extremes, rightToo);
 #endif

@@ -19,7 +19,7 @@ class LaneSums {
 public:
     // How the frames are summed: the fastest way the processor has, or one
     // chosen by the tests, which hold every path to the scalar one.
-    enum class Path { Best, Avx, Sse2, Scalar };
+    enum class Path { Best, Avx512, Avx, Sse2, Scalar };
     static bool Has(Path path);
 
     // Adds `frames` frames; `right` may equal `left` (a mono signal). When

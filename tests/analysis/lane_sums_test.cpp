@@ -87,7 +87,7 @@ TEST(LaneSums, EveryPathAndEveryCutGivesTheBitsOfTheModel)
     for (const Signal& signal : {Tricky(), Random(10007)}) {
         for (const bool mono : {false, true}) {
             const ChannelSums expected = Model(signal, mono);
-            for (const Path path : {Path::Scalar, Path::Sse2, Path::Avx, Path::Best}) {
+            for (const Path path : {Path::Scalar, Path::Sse2, Path::Avx, Path::Avx512, Path::Best}) {
                 if (!LaneSums::Has(path)) continue;
                 for (const std::size_t cut : {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{4096}}) {
                     SCOPED_TRACE(testing::Message() << "frames " << signal.left.size() << " mono " << mono
@@ -123,7 +123,7 @@ TEST(LaneSums, ExtremesSeeEverySampleOnceOnEveryPath)
             SampleExtremes expected(1.0, -1.0);
             expected.Add(signal->left.data(), signal->left.size());
             if (!mono) expected.Add(signal->right.data(), signal->right.size());
-            for (const Path path : {Path::Scalar, Path::Sse2, Path::Avx}) {
+            for (const Path path : {Path::Scalar, Path::Sse2, Path::Avx, Path::Avx512}) {
                 if (!LaneSums::Has(path)) continue;
                 SCOPED_TRACE(testing::Message() << "clean " << (signal == &clean) << " mono " << mono << " path "
                                                 << static_cast<int>(path));
