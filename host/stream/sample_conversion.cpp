@@ -165,7 +165,7 @@ __attribute__((target("avx"))) std::size_t InterleaveQuads(std::size_t frames, c
 // Eight frames at a time where AVX-512 runs at full clock: the same
 // operations on every sample as the quads', in one register for eight.
 // (GCC 12 takes the undefined pass-through operand inside its own 512-bit
-// max and min for an uninitialised variable of ours.)
+// max, min and half extraction for an uninitialised variable of ours.)
 #pragma GCC diagnostic push
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -220,6 +220,26 @@ __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t Interl
         }
     }
     nonFinite += 2 * i - finiteCount;
+    return i;
+}
+
+// Eight 16-bit frames, where AVX-512 runs at full clock: one permutation
+// sorts the left samples into the low half and the right into the high,
+// both widen at once, and each half converts to eight doubles.
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t DeinterleaveEights(
+    const short* in, std::size_t frames, double scale, double* left, double* right)
+{
+    const __m256i byChannel = _mm256_setr_epi16(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m512d wideScale = _mm512_set1_pd(scale);
+    std::size_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256i frames8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * i));
+        const __m512i widened = _mm512_cvtepi16_epi32(_mm256_permutexvar_epi16(byChannel, frames8));
+        const __m512d l = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(widened, 0));
+        const __m512d r = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(widened, 1));
+        _mm512_storeu_pd(left + i, _mm512_mul_pd(l, wideScale));
+        _mm512_storeu_pd(right + i, _mm512_mul_pd(r, wideScale));
+    }
     return i;
 }
 #pragma GCC diagnostic pop
@@ -296,8 +316,9 @@ void DeinterleaveStereo(const short* in, std::size_t frames, double scale, doubl
     std::size_t i = 0;
 #if defined(SORVANTA_HAS_AVX_PATH)
     const ConversionPath available = Available(path);
+    if (available == ConversionPath::Avx512) i = DeinterleaveEights(in, frames, scale, left, right);
     if (available == ConversionPath::Avx512 || available == ConversionPath::Avx) {
-        i = DeinterleaveQuads(in, frames, scale, left, right);
+        i += DeinterleaveQuads(in + 2 * i, frames - i, scale, left + i, right + i);
     }
 #else
     (void)path;
