@@ -35,13 +35,16 @@ std::size_t CountEach(const double* samples, std::size_t count)
 // through every vector. Nearly every block is clean, and then this is the
 // whole scan; the compiler will not vectorise a floating-point test
 // itself, in case it raises an exception. `Doubles` is a vector of two
-// (SSE2) or four (AVX) samples, `Bits` the integers of the same size.
+// (SSE2), four (AVX) or eight (AVX-512) samples, `Bits` the integers of the
+// same size.
 #if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double Doubles2 __attribute__((vector_size(16)));
 typedef std::uint64_t Bits2 __attribute__((vector_size(16)));
 typedef double Doubles4 __attribute__((vector_size(32)));
 typedef std::uint64_t Bits4 __attribute__((vector_size(32)));
+typedef double Doubles8 __attribute__((vector_size(64)));
+typedef std::uint64_t Bits8 __attribute__((vector_size(64)));
 
 template <class Doubles, class Bits>
 __attribute__((always_inline)) inline Bits DifferenceBits(const double* at)
@@ -72,6 +75,11 @@ __attribute__((always_inline)) inline bool AnyNonFiniteInVectors(const double* s
     return any != 0 || CountEach(samples + i, count - i) > 0;
 }
 
+__attribute__((target("avx512f"))) bool AnyNonFiniteAvx512(const double* samples, std::size_t count)
+{
+    return AnyNonFiniteInVectors<Doubles8, Bits8>(samples, count);
+}
+
 __attribute__((target("avx"))) bool AnyNonFiniteAvx(const double* samples, std::size_t count)
 {
     return AnyNonFiniteInVectors<Doubles4, Bits4>(samples, count);
@@ -86,6 +94,7 @@ bool AnyNonFiniteSse2(const double* samples, std::size_t count)
 bool AnyNonFinite(const double* samples, std::size_t count)
 {
 #if defined(SORVANTA_FINITE_SCAN_AVX)
+    if (ProcessorHasFastAvx512()) return AnyNonFiniteAvx512(samples, count);
     if (ProcessorHasAvx()) return AnyNonFiniteAvx(samples, count);
 #endif
 #if defined(__GNUC__)
