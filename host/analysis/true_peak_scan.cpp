@@ -250,9 +250,6 @@ __attribute__((always_inline)) inline void RecordBest(const float* samples, std:
     }
 }
 
-// The sums run in the same order in every lane and on every path, so every
-// path gives the same values; the build keeps multiplications and
-// additions apart.
 #if defined(SORVANTA_SCAN_ASSEMBLY)
 // Adds to each lane of `sums` the dot product of its pair of bfloat16 in
 // `pairs` with the pair `coefficients`. In assembly, so that the scan
@@ -270,6 +267,10 @@ __attribute__((always_inline)) inline void AddPairProducts(Floats& sums, Words p
 constexpr float kRoughFloor = 1e-30f;
 #endif
 
+// The sums run in the same order in every lane and on every path, so every
+// path gives the same values; the build keeps multiplications and
+// additions apart. The bounds, the rough ones too, only decide which
+// blocks need no sums. `kRough`: with the rough first look.
 template <class Floats, bool kRough = false>
 __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std::size_t blocks,
                                                       std::uint64_t first, TruePeakScan::Best& best)
