@@ -2,6 +2,8 @@
 
 #include "dsp/cpu_features.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #define SORVANTA_LANE_SUMS_VECTORS 1
@@ -14,6 +16,13 @@ namespace sorvanta::host::analysis {
 // the build forbids fused multiply-adds. So every path gives the bits of
 // AddOne() frame by frame. The peak and the clip count do not depend on
 // order at all.
+#if defined(SORVANTA_LANE_SUMS_VECTORS)
+// Four frames, or two groups of four, in one AVX or AVX-512 register.
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double Doubles4 __attribute__((vector_size(32)));
+typedef double Doubles8 __attribute__((vector_size(64)));
+#endif
+
 struct LaneSumsKernels {
 #if defined(SORVANTA_LANE_SUMS_VECTORS)
     // `groups` groups of four frames, the first of them in lane 0.
@@ -85,126 +94,118 @@ struct LaneSumsKernels {
         return static_cast<std::uint64_t>((lanes[0] + lanes[1]) + (lanes[2] + lanes[3]));
     }
 
-    // Sse2() with a frame in each lane of one register per sum. The
-    // extremes take only the largest and the smallest sample of each lane
-    // on the way: a sample that clips lies beyond one of them, so the
-    // samples are counted one by one only when one does, which clean
-    // audio never needs.
+    // Sse2() with a frame in each lane of one register per sum (AVX), or
+    // two groups in one register (AVX-512), where each sum adds the first
+    // group's half and then the second's: the order in which the four-lane
+    // form adds them. The extremes take only the largest and the smallest
+    // sample of each lane on the way: a sample that clips lies beyond one
+    // of them, so the samples are counted one by one only when one does,
+    // which clean audio never needs.
     __attribute__((target("avx"))) static void Avx(LaneSums& sums, const double* left, const double* right,
                                                    std::size_t groups, SampleExtremes* extremes, bool rightToo)
     {
-        __m256d ll = _mm256_loadu_pd(sums.leftSquares_);
-        __m256d rr = _mm256_loadu_pd(sums.rightSquares_);
-        __m256d lr = _mm256_loadu_pd(sums.products_);
-        __m256d mm = _mm256_loadu_pd(sums.midSquares_);
-        __m256d ss = _mm256_loadu_pd(sums.sideSquares_);
-        const __m256d half = _mm256_set1_pd(0.5);
-        // maxpd and minpd give their second operand when the first is NaN:
-        // NaN samples leave both alone, as they leave the peak.
-        __m256d largest = _mm256_setzero_pd();
-        __m256d smallest = _mm256_setzero_pd();
-
-        for (std::size_t g = 0; g < groups; ++g) {
-            const __m256d l = _mm256_loadu_pd(left + 4 * g);
-            const __m256d r = _mm256_loadu_pd(right + 4 * g);
-            const __m256d mid = _mm256_mul_pd(_mm256_add_pd(l, r), half);
-            const __m256d side = _mm256_mul_pd(_mm256_sub_pd(l, r), half);
-            ll = _mm256_add_pd(ll, _mm256_mul_pd(l, l));
-            rr = _mm256_add_pd(rr, _mm256_mul_pd(r, r));
-            lr = _mm256_add_pd(lr, _mm256_mul_pd(l, r));
-            mm = _mm256_add_pd(mm, _mm256_mul_pd(mid, mid));
-            ss = _mm256_add_pd(ss, _mm256_mul_pd(side, side));
-            if (extremes != nullptr) {
-                largest = _mm256_max_pd(l, largest);
-                smallest = _mm256_min_pd(l, smallest);
-                if (rightToo) {
-                    largest = _mm256_max_pd(r, largest);
-                    smallest = _mm256_min_pd(r, smallest);
-                }
-            }
-        }
-
-        _mm256_storeu_pd(sums.leftSquares_, ll);
-        _mm256_storeu_pd(sums.rightSquares_, rr);
-        _mm256_storeu_pd(sums.products_, lr);
-        _mm256_storeu_pd(sums.midSquares_, mm);
-        _mm256_storeu_pd(sums.sideSquares_, ss);
-        if (extremes == nullptr) return;
-        double highest[4];
-        double lowest[4];
-        _mm256_storeu_pd(highest, largest);
-        _mm256_storeu_pd(lowest, smallest);
-        Settle(highest, lowest, *extremes, left, right, groups, rightToo);
+        SumInLanes<Doubles4>(sums, left, right, groups, extremes, rightToo);
     }
 
-    // (GCC 12 takes the undefined pass-through operand inside its own
-    // 512-bit half extraction for an uninitialised variable of ours.)
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-    // `sum` plus the low half of `both`, then plus its high half.
-    __attribute__((always_inline, target("avx512f"))) static inline __m256d AddHalves(__m256d sum, __m512d both)
-    {
-        return _mm256_add_pd(_mm256_add_pd(sum, _mm512_extractf64x4_pd(both, 0)), _mm512_extractf64x4_pd(both, 1));
-    }
-
-    // Avx() with two groups in the lanes of one AVX-512 register: each
-    // sum adds the first group's half and then the second's, the order in
-    // which Avx() adds them, in half the instructions.
     __attribute__((target("avx512f"))) static void Avx512(LaneSums& sums, const double* left, const double* right,
                                                          std::size_t groups, SampleExtremes* extremes, bool rightToo)
     {
-        __m256d ll = _mm256_loadu_pd(sums.leftSquares_);
-        __m256d rr = _mm256_loadu_pd(sums.rightSquares_);
-        __m256d lr = _mm256_loadu_pd(sums.products_);
-        __m256d mm = _mm256_loadu_pd(sums.midSquares_);
-        __m256d ss = _mm256_loadu_pd(sums.sideSquares_);
-        const __m512d half = _mm512_set1_pd(0.5);
-        __m512d largest = _mm512_setzero_pd();
-        __m512d smallest = _mm512_setzero_pd();
+        const std::size_t paired = groups / 2 * 2;
+        SumInLanes<Doubles8>(sums, left, right, paired, extremes, rightToo);
+        // An odd group last, as the four-lane form adds it.
+        if (paired < groups) {
+            SumInLanes<Doubles4>(sums, left + 4 * paired, right + 4 * paired, 1, extremes, rightToo);
+        }
+    }
 
-        const std::size_t pairs = groups / 2;
-        for (std::size_t g = 0; g < pairs; ++g) {
-            const __m512d l = _mm512_loadu_pd(left + 8 * g);
-            const __m512d r = _mm512_loadu_pd(right + 8 * g);
-            const __m512d mid = _mm512_mul_pd(_mm512_add_pd(l, r), half);
-            const __m512d side = _mm512_mul_pd(_mm512_sub_pd(l, r), half);
-            ll = AddHalves(ll, _mm512_mul_pd(l, l));
-            rr = AddHalves(rr, _mm512_mul_pd(r, r));
-            lr = AddHalves(lr, _mm512_mul_pd(l, r));
-            mm = AddHalves(mm, _mm512_mul_pd(mid, mid));
-            ss = AddHalves(ss, _mm512_mul_pd(side, side));
+    // `groups` groups of four frames (for eight lanes, an even number), the
+    // first of them in lane 0. Inlined into the functions above, each built
+    // for its own instruction set.
+    template <class Doubles>
+    __attribute__((always_inline)) static inline void SumInLanes(LaneSums& sums, const double* left,
+                                                                 const double* right, std::size_t groups,
+                                                                 SampleExtremes* extremes, bool rightToo)
+    {
+        constexpr std::size_t kFrames = sizeof(Doubles) / sizeof(double);
+        Doubles4 ll = Load<Doubles4>(sums.leftSquares_);
+        Doubles4 rr = Load<Doubles4>(sums.rightSquares_);
+        Doubles4 lr = Load<Doubles4>(sums.products_);
+        Doubles4 mm = Load<Doubles4>(sums.midSquares_);
+        Doubles4 ss = Load<Doubles4>(sums.sideSquares_);
+        // As maxpd and minpd, these give their second operand when the
+        // first is NaN: NaN samples leave both alone, as they leave the peak.
+        Doubles largest{}, smallest{};
+
+        for (std::size_t step = 0; step < groups * 4 / kFrames; ++step) {
+            const Doubles l = Load<Doubles>(left + kFrames * step);
+            const Doubles r = Load<Doubles>(right + kFrames * step);
+            const Doubles mid = (l + r) * 0.5;
+            const Doubles side = (l - r) * 0.5;
+            ll = AddGroups(ll, l * l);
+            rr = AddGroups(rr, r * r);
+            lr = AddGroups(lr, l * r);
+            mm = AddGroups(mm, mid * mid);
+            ss = AddGroups(ss, side * side);
             if (extremes != nullptr) {
-                largest = _mm512_max_pd(l, largest);
-                smallest = _mm512_min_pd(l, smallest);
+                largest = l > largest ? l : largest;
+                smallest = l < smallest ? l : smallest;
                 if (rightToo) {
-                    largest = _mm512_max_pd(r, largest);
-                    smallest = _mm512_min_pd(r, smallest);
+                    largest = r > largest ? r : largest;
+                    smallest = r < smallest ? r : smallest;
                 }
             }
         }
 
-        _mm256_storeu_pd(sums.leftSquares_, ll);
-        _mm256_storeu_pd(sums.rightSquares_, rr);
-        _mm256_storeu_pd(sums.products_, lr);
-        _mm256_storeu_pd(sums.midSquares_, mm);
-        _mm256_storeu_pd(sums.sideSquares_, ss);
-        if (extremes != nullptr) {
-            // The halves' maximum and minimum: neither is NaN, so the order
-            // of taking them does not matter.
-            double highest[4];
-            double lowest[4];
-            _mm256_storeu_pd(highest,
-                             _mm256_max_pd(_mm512_extractf64x4_pd(largest, 0), _mm512_extractf64x4_pd(largest, 1)));
-            _mm256_storeu_pd(lowest,
-                             _mm256_min_pd(_mm512_extractf64x4_pd(smallest, 0), _mm512_extractf64x4_pd(smallest, 1)));
-            Settle(highest, lowest, *extremes, left, right, 2 * pairs, rightToo);
-        }
-        // An odd group last, as Avx() adds it.
-        if (groups % 2 != 0) Avx(sums, left + 8 * pairs, right + 8 * pairs, 1, extremes, rightToo);
+        Store(ll, sums.leftSquares_);
+        Store(rr, sums.rightSquares_);
+        Store(lr, sums.products_);
+        Store(mm, sums.midSquares_);
+        Store(ss, sums.sideSquares_);
+        if (extremes == nullptr) return;
+        // The groups' maximum and minimum: neither is NaN, so the order of
+        // taking them does not matter.
+        double highest[4];
+        double lowest[4];
+        const auto larger = [](Doubles4 a, Doubles4 b) __attribute__((always_inline)) { return a > b ? a : b; };
+        const auto smaller = [](Doubles4 a, Doubles4 b) __attribute__((always_inline)) { return a < b ? a : b; };
+        Store(FoldGroups(largest, larger), highest);
+        Store(FoldGroups(smallest, smaller), lowest);
+        Settle(highest, lowest, *extremes, left, right, groups, rightToo);
     }
-#pragma GCC diagnostic pop
+
+    template <class Vector>
+    __attribute__((always_inline)) static inline Vector Load(const double* at)
+    {
+        Vector v;
+        std::memcpy(&v, at, sizeof v);
+        return v;
+    }
+
+    __attribute__((always_inline)) static inline void Store(Doubles4 v, double* at) { std::memcpy(at, &v, sizeof v); }
+
+    // `sum` plus each group of four in `products` in turn.
+    template <class Doubles>
+    __attribute__((always_inline)) static inline Doubles4 AddGroups(Doubles4 sum, Doubles products)
+    {
+        if constexpr (sizeof(Doubles) == sizeof(Doubles4)) {
+            return sum + products;
+        } else {
+            return (sum + __builtin_shufflevector(products, products, 0, 1, 2, 3)) +
+                   __builtin_shufflevector(products, products, 4, 5, 6, 7);
+        }
+    }
+
+    // The groups of four in `lanes` combined lane by lane by `combine`.
+    template <class Doubles, class Combine>
+    __attribute__((always_inline)) static inline Doubles4 FoldGroups(Doubles lanes, Combine combine)
+    {
+        if constexpr (sizeof(Doubles) == sizeof(Doubles4)) {
+            return lanes;
+        } else {
+            return combine(__builtin_shufflevector(lanes, lanes, 0, 1, 2, 3),
+                           __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7));
+        }
+    }
 
     // The peak from each lane's largest and smallest sample, and the clips
     // of `groups` groups counted when one of them reaches past a clip level,
@@ -261,7 +262,10 @@ void LaneSums::Add(const double* left, const double* right, std::size_t frames, 
 {
     const bool rightToo = right != left;
     if (path == Path::Best) {
-        path = Has(Path::Avx512) ? Path::Avx512 : Has(Path::Avx) ? Path::Avx : Has(Path::Sse2) ? Path::Sse2 : Path::Scalar;
+        path = Has(Path::Avx512) ? Path::Avx512
+               : Has(Path::Avx)  ? Path::Avx
+               : Has(Path::Sse2) ? Path::Sse2
+                                 : Path::Scalar;
     }
     if (!Has(path)) path = Path::Scalar;
 
