@@ -70,9 +70,9 @@ struct Coefficients {
     float outerOfNarrow[kPhases];
     // The narrow centre's coefficients as pairs of bfloat16 (the first in
     // the low half), and what the rest of a phase, with the error of sums
-    // made of them, can add to such a sum.
+    // made of them, can add to such a sum, at most over the phases.
     std::uint32_t narrowPairs[kPhases][kNarrowCentre / 2];
-    float outerOfRoughNarrow[kPhases];
+    float outerOfRoughNarrow;  // the largest over the phases
     // No value of any phase exceeds the largest sample its taps reach
     // times this: the largest sum of a phase's magnitudes, and at least 1
     // for phase 0, the sample itself.
@@ -81,6 +81,7 @@ struct Coefficients {
     Coefficients()
     {
         double largestSum = 1.0;
+        outerOfRoughNarrow = 0.0f;
         for (int p = 0; p < kPhases; ++p) {
             double c[kTaps], sum = 0.0;
             for (int i = 0; i < kTaps; ++i) sum += c[i] = Kernel(static_cast<double>(p) / kPhases + kHalf - 1 - i);
@@ -104,7 +105,8 @@ struct Coefficients {
             // each product of two is exact in single precision, and the
             // eight sums' roundings add some 2^-21: 2^-6 of the narrow
             // centre's magnitudes covers that with a third to spare.
-            outerOfRoughNarrow[p] = static_cast<float>(restOfNarrow + 1e-3 + inNarrow / 64.0);
+            outerOfRoughNarrow =
+                std::fmax(outerOfRoughNarrow, static_cast<float>(restOfNarrow + 1e-3 + inNarrow / 64.0));
             for (int q = 0; q < kNarrowCentre / 2; ++q) {
                 const int i = kFirstNarrow + 2 * q;
                 const std::uint32_t next = Bfloat16(phase[p][i + 1]);
@@ -322,11 +324,11 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
                         AddPairProducts(rough[p - 1], pairs, table.narrowPairs[p][q]);
                     }
                 }
-                Floats roughBound = bound;
-                for (int p = 1; p < kPhases; ++p) {
-                    roughBound =
-                        Max(roughBound, Magnitude(rough[p - 1]) + table.outerOfRoughNarrow[p] * largestSample);
-                }
+                // One outer part for every phase, the largest: a looser
+                // bound, but half the work of one a phase.
+                Floats largestRough = Magnitude(rough[0]);
+                for (int p = 2; p < kPhases; ++p) largestRough = Max(largestRough, Magnitude(rough[p - 1]));
+                const Floats roughBound = Max(bound, largestRough + table.outerOfRoughNarrow * largestSample);
                 if (!AnyReaches(roughBound, bestSoFar)) continue;
             }
         }
