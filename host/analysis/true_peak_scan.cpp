@@ -280,16 +280,22 @@ __attribute__((always_inline)) inline void ScanBlocks(const float* samples, std:
     constexpr int kLanes = LanesOf<Floats>;
     const Coefficients& table = Table();
     Floats bestSoFar = Floats{} + best.value;
+    // The magnitudes of the kReach vectors of samples that a block's taps
+    // reach, from its first on. The next block's are the same but for one
+    // at each end: each block loads only its last.
+    constexpr int kReach = (kTaps + kLanes - 1 + kLanes - 1) / kLanes;
+    Floats reached[kReach];
+    for (int k = 0; k + 1 < kReach; ++k) reached[k + 1] = Magnitude(Load<Floats>(samples + 2 + k * kLanes));
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::size_t j = b * kLanes;
         // Most of a signal lies well below its peak: where even the bound
         // cannot beat the best so far, the full sums are not needed. The
         // values skipped are below the best, so the peak, and where it
         // lies, are those of a full scan.
-        Floats reach = {};
-        for (int k = 0; k < (kTaps + kLanes - 1 + kLanes - 1) / kLanes; ++k) {
-            reach = Max(reach, Magnitude(Load<Floats>(samples + j + 2 + k * kLanes)));
-        }
+        for (int k = 0; k + 1 < kReach; ++k) reached[k] = reached[k + 1];
+        reached[kReach - 1] = Magnitude(Load<Floats>(samples + j + 2 + (kReach - 1) * kLanes));
+        Floats reach = reached[0];
+        for (int k = 1; k < kReach; ++k) reach = Max(reach, reached[k]);
         // Most blocks of a signal lie far enough below its peak that even
         // the cruder bound, from their largest sample alone, cannot beat
         // it. Sixteen lanes are tested before they are folded, into a mask
