@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dsp/cpu_features.h"
+#include "host/analysis/sample_vectors.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define SORVANTA_FINITE_SCAN_AVX 1
@@ -38,12 +39,8 @@ std::size_t CountEach(const double* samples, std::size_t count)
 // (SSE2), four (AVX) or eight (AVX-512) samples, `Bits` the integers of the
 // same size.
 #if defined(__GNUC__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Doubles2 __attribute__((vector_size(16)));
 typedef std::uint64_t Bits2 __attribute__((vector_size(16)));
-typedef double Doubles4 __attribute__((vector_size(32)));
 typedef std::uint64_t Bits4 __attribute__((vector_size(32)));
-typedef double Doubles8 __attribute__((vector_size(64)));
 typedef std::uint64_t Bits8 __attribute__((vector_size(64)));
 
 template <class Doubles, class Bits>

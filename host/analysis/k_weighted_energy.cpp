@@ -1,6 +1,7 @@
 #include "host/analysis/k_weighted_energy.h"
 
 #include "dsp/cpu_features.h"
+#include "host/analysis/sample_vectors.h"
 
 #include <cstring>
 
@@ -32,13 +33,6 @@ private:
     unsigned saved_;
 #endif
 };
-
-// Two channels, or two signals' two each: the lanes of one SSE or AVX
-// register. The filter taking them is always inlined, so no call passes
-// one in a register the builds would disagree on.
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Doubles2 __attribute__((vector_size(16)));
-typedef double Doubles4 __attribute__((vector_size(32)));
 
 // The filter and the step's sum, every lane its own channel, the same
 // operations in every lane and on every path: the build keeps

@@ -1,6 +1,7 @@
 #include "host/analysis/lane_sums.h"
 
 #include "dsp/cpu_features.h"
+#include "host/analysis/sample_vectors.h"
 
 #include <cstring>
 
@@ -16,13 +17,6 @@ namespace sorvanta::host::analysis {
 // the build forbids fused multiply-adds. So every path gives the bits of
 // AddOne() frame by frame. The peak and the clip count do not depend on
 // order at all.
-#if defined(SORVANTA_LANE_SUMS_VECTORS)
-// Four frames, or two groups of four, in one AVX or AVX-512 register.
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Doubles4 __attribute__((vector_size(32)));
-typedef double Doubles8 __attribute__((vector_size(64)));
-#endif
-
 struct LaneSumsKernels {
 #if defined(SORVANTA_LANE_SUMS_VECTORS)
     // `groups` groups of four frames, the first of them in lane 0.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "dsp/cpu_features.h"
+#include "host/analysis/sample_vectors.h"
 
 namespace sorvanta::host::analysis {
 namespace {
@@ -27,8 +28,6 @@ constexpr std::size_t kPendingSamples = kMargin + kSpan + 2 * kMargin;
 #if defined(SORVANTA_CPUID)
 __attribute__((target("avx512f"))) void ToFloatsAvx512(const double* from, std::size_t count, float* to)
 {
-    typedef double Doubles8 __attribute__((vector_size(64)));
-    typedef float Floats8 __attribute__((vector_size(32)));
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         Doubles8 wide;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "dsp/cpu_features.h"
+#include "host/analysis/sample_vectors.h"
 
 namespace sorvanta::host::analysis {
 namespace {
@@ -124,13 +125,9 @@ const Coefficients& Table()
     return table;
 }
 
-// Eight floats, one AVX register, two SSE ones on a processor without
-// AVX; or sixteen, one AVX-512 register, which halves the instructions of
-// the scan per sample. The helpers taking them are always inlined, so no
-// call passes one in a register the builds would disagree on.
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef float Floats8 __attribute__((vector_size(32)));
-typedef float Floats16 __attribute__((vector_size(64)));
+// Eight floats (Floats8), one AVX register, two SSE ones on a processor
+// without AVX; or sixteen (Floats16), one AVX-512 register, which halves
+// the instructions of the scan per sample.
 
 template <class Floats>
 constexpr int LanesOf = static_cast<int>(sizeof(Floats) / sizeof(float));
