@@ -18,6 +18,7 @@ TEST(CpuFeatures, AgreeWithTheCompilersOwnCheck)
                          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
                          __builtin_cpu_supports("avx512vbmi2");
     EXPECT_EQ(ProcessorHasFastAvx512(), fast512);
+    EXPECT_EQ(ProcessorHasAvx512Bf16(), fast512 && __builtin_cpu_supports("avx512bf16"));
     if (ProcessorHasFastAvx512()) {
         EXPECT_TRUE(ProcessorHasAvx());
     }
