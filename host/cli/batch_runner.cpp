@@ -63,13 +63,7 @@ bool StreamThreadsFit(std::size_t jobs, unsigned threadsEach)
     return jobs * threadsEach <= 2 * static_cast<std::size_t>(DefaultJobCount());
 }
 
-unsigned JobsBeside(std::size_t index, std::size_t count, unsigned jobs)
-{
-    const std::size_t atOnce = std::min<std::size_t>(std::max(1u, jobs), count);
-    if (atOnce == 0) return 1;
-    const std::size_t inFullRounds = count / atOnce * atOnce;
-    return static_cast<unsigned>(index < inFullRounds ? atOnce : count - inFullRounds);
-}
+unsigned CostlyFigureThreads(unsigned truePeakWorkers) { return 2 * (1 + truePeakWorkers); }
 
 std::vector<std::optional<std::string>> RunJobs(
     std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job,

@@ -24,16 +24,10 @@ unsigned StreamThreads(bool measured);
 // and wait for each other.
 bool StreamThreadsFit(std::size_t jobs, unsigned threadsEach);
 
-// How many of a batch's `count` files are expected to run at once while
-// file `index` does, with at most `jobs` at a time and files started in
-// order: as many as the jobs, except in the last round, when fewer files
-// are left than there are jobs. With files of like length, the last
-// round's files run beside only each other: the one file left over from
-// 16 at -j 15 runs alone, and with loudness and true peak on threads of
-// its own the batch took 0.85-0.95 of its time with --report (the same
-// with --loudness). Its stages on threads too measured no faster: the
-// round's start overlaps the end of the round before.
-unsigned JobsBeside(std::size_t index, std::size_t count, unsigned jobs);
+// The threads a stream's loudness and true peak keep busy with threads of
+// their own: for its input and its output, a loudness thread and
+// `truePeakWorkers` for the true peak.
+unsigned CostlyFigureThreads(unsigned truePeakWorkers);
 
 // Calls `job(i)` for every i below `count`, at most `threads` at a time,
 // each i once, in rising order of start. When a job throws, calls

@@ -293,23 +293,24 @@ int RunBatch(const Options& options)
     const unsigned jobs = options.jobs > 0 ? options.jobs : DefaultJobCount();
     const Measuring measuring = MeasuringFor(options, false);
     // A job's stages have threads of their own where every job's fit the
-    // cores. Loudness and true peak keep threads of their own while a job
-    // has more than a core to itself, sized to the files running beside it;
-    // where every core has a job, they run in line on the job's thread.
+    // cores, and so do its loudness and true peak, counted with them.
+    // Elsewhere they run in line, on the thread that feeds them: on
+    // threads they do the same work and more (copies, wake-ups; half as
+    // much processor time again), which pays only while cores would
+    // otherwise idle (bench/README.md).
     const auto jobsInFlight = static_cast<unsigned>(std::min<std::size_t>(jobs, options.inputs.size()));
-    const auto threadsFor = [&](std::size_t i) {
-        const unsigned beside = JobsBeside(i, options.inputs.size(), jobs);
-        JobThreads threads;
-        threads.stagesOnThreads = StreamThreadsFit(jobsInFlight, StreamThreads(measuring.figures));
-        threads.measuring = {beside < DefaultJobCount(), analysis::TruePeakMeter::WorkersFor(beside)};
-        return threads;
-    };
+    JobThreads threads;
+    const unsigned stageThreads = StreamThreads(measuring.figures);
+    threads.stagesOnThreads = StreamThreadsFit(jobsInFlight, stageThreads);
+    const unsigned truePeakWorkers = analysis::TruePeakMeter::WorkersFor(jobsInFlight);
+    const unsigned streamThreads = threads.stagesOnThreads ? stageThreads : 1;
+    threads.measuring = {StreamThreadsFit(jobsInFlight, streamThreads + CostlyFigureThreads(truePeakWorkers)),
+                         truePeakWorkers};
     const auto failures = RunJobs(
         options.inputs.size(), jobs,
         [&](std::size_t i) {
             ProcessedFile file =
-                ProcessFile(options, plugin, options.inputs[i], outputs[i], false, measuring, std::nullopt,
-                            threadsFor(i));
+                ProcessFile(options, plugin, options.inputs[i], outputs[i], false, measuring, std::nullopt, threads);
             file.staged->Commit();
             file.staged.reset();
             const std::lock_guard<std::mutex> lock(printing);

@@ -1,4 +1,4 @@
-// How a batch expects its files to share the cores.
+// How a batch runs its jobs on the threads the system gives.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -14,29 +14,6 @@
 
 namespace sorvanta::host {
 namespace {
-
-TEST(JobsBeside, AsManyAsTheJobsButInALastRoundOfFewerFiles)
-{
-    struct Case {
-        std::size_t index, count;
-        unsigned jobs;
-        unsigned beside;
-    };
-    for (const Case& c : {
-             Case{0, 16, 15, 15},  // the first round fills every job
-             Case{14, 16, 15, 15},
-             Case{15, 16, 15, 1},  // the one file left runs alone
-             Case{29, 30, 15, 15}, // whole rounds only
-             Case{20, 23, 8, 7},   // a last round of seven
-             Case{0, 3, 15, 3},    // fewer files than jobs: one round of them all
-             Case{2, 3, 15, 3},
-             Case{0, 1, 1, 1},
-             Case{4, 5, 0, 1},     // no jobs asked: one at a time
-         }) {
-        EXPECT_EQ(JobsBeside(c.index, c.count, c.jobs), c.beside)
-            << "file " << c.index << " of " << c.count << " at -j " << c.jobs;
-    }
-}
 
 // Runs a batch of six files at -j 4 where no thread can start, and ends
 // the process: 0 when every file ran, 2 when the limit does not hold here.
