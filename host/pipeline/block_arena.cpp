@@ -15,11 +15,14 @@ BlockArena::BlockArena(std::size_t bytes) : size_(RoundUp(bytes, BlockArena::kPa
     // aligned_alloc wants a size that is a multiple of the alignment.
     memory_.reset(static_cast<char*>(std::aligned_alloc(kHugePageBytes, RoundUp(size_, kHugePageBytes))));
     if (!memory_) throw std::bad_alloc();
-    // Only advice: without huge pages the memory is as good. The tail
-    // stays in small pages, which cost only where they are touched.
-    if (const std::size_t huge = size_ / kHugePageBytes * kHugePageBytes; huge > 0) {
-        ::madvise(memory_.get(), huge, MADV_HUGEPAGE);
-    }
+    // Only advice: without huge pages the memory is as good. A tail that
+    // fills half a huge page or more is advised as well: faulting a huge
+    // page in, zeroed whole, costs about what 50 small pages do, and the
+    // callers touch the whole arena; a smaller tail stays in small pages,
+    // which cost only where they are touched.
+    std::size_t huge = size_ / kHugePageBytes * kHugePageBytes;
+    if (size_ - huge >= kHugePageBytes / 2) huge += kHugePageBytes;
+    if (huge > 0) ::madvise(memory_.get(), huge, MADV_HUGEPAGE);
 }
 
 } // namespace sorvanta::host

@@ -2,11 +2,11 @@
 // buffer), taken from the system in one piece and sized by the caller to
 // what the stream will use. Fresh memory costs a page fault on first
 // touch, one for every 4 KiB in small pages: a few milliseconds for the
-// blocks of a long stream. The whole huge pages inside the arena are
-// advised for huge pages, which systems that give them when asked fault
-// in 2 MiB at a time; the kernel zeroes a huge page whole, so a buffer
-// only partly used (a short file's) stays below that size and in small
-// pages, touched only where it is used.
+// blocks of a long stream. The whole huge pages inside the arena, and a
+// tail of half a huge page or more, are advised for huge pages, which
+// systems that give them when asked fault in 2 MiB at a time; the kernel
+// zeroes a huge page whole, so a smaller buffer (a short file's) stays in
+// small pages, touched only where it is used.
 #pragma once
 
 #include <cstddef>
