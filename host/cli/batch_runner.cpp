@@ -12,6 +12,7 @@
 #include <malloc.h>
 #endif
 
+#include "host/analysis/true_peak_meter.h"
 #include "host/files/distinct_files.h"
 #include "host/host_error.h"
 #include "host/message_text.h"
@@ -49,12 +50,12 @@ void KeepLargeBuffersForTheNextJobs()
 #endif
 }
 
-} // namespace
-
-unsigned DefaultJobCount() { return std::max(1u, std::thread::hardware_concurrency()); }
-
+// The threads a file's stream keeps busy with its stages on threads of
+// their own: the effect's, the reader's and the writer's, and with the
+// figures measured one more for each side.
 unsigned StreamThreads(bool measured) { return measured ? 5 : 3; }
 
+// Whether `jobs` streams of `threadsEach` threads fit the cores.
 bool StreamThreadsFit(std::size_t jobs, unsigned threadsEach)
 {
     // A stream's threads spend about half their time waiting for each
@@ -63,7 +64,26 @@ bool StreamThreadsFit(std::size_t jobs, unsigned threadsEach)
     return jobs * threadsEach <= 2 * static_cast<std::size_t>(DefaultJobCount());
 }
 
+// The threads a stream's loudness and true peak keep busy on threads of
+// their own: for its input and its output, a loudness thread and
+// `truePeakWorkers` for the true peak.
 unsigned CostlyFigureThreads(unsigned truePeakWorkers) { return 2 * (1 + truePeakWorkers); }
+
+} // namespace
+
+unsigned DefaultJobCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+JobThreads BatchJobThreads(std::size_t jobsInFlight, bool figures)
+{
+    JobThreads threads;
+    const unsigned stageThreads = StreamThreads(figures);
+    threads.stagesOnThreads = StreamThreadsFit(jobsInFlight, stageThreads);
+    const unsigned truePeakWorkers = analysis::TruePeakMeter::WorkersFor(static_cast<unsigned>(jobsInFlight));
+    const unsigned streamThreads = threads.stagesOnThreads ? stageThreads : 1;
+    threads.measuring = {StreamThreadsFit(jobsInFlight, streamThreads + CostlyFigureThreads(truePeakWorkers)),
+                         truePeakWorkers};
+    return threads;
+}
 
 std::vector<std::optional<std::string>> RunJobs(
     std::size_t count, unsigned threads, const std::function<void(std::size_t)>& job,

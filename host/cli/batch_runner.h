@@ -8,26 +8,29 @@
 #include <string>
 #include <vector>
 
+#include "host/analysis/measuring_threads.h"
+
 namespace sorvanta::host {
 
 // The number of jobs to run at once when the user names none: one per core.
 unsigned DefaultJobCount();
 
-// The threads a file's stream keeps busy with its stages on threads of
-// their own: the effect's, the reader's and the writer's, and with the
-// figures measured one more for each side.
-unsigned StreamThreads(bool measured);
+// How a job's stream shares the cores: its stages on threads of their own
+// or in line on the job's thread, and its loudness and true peak likewise.
+struct JobThreads {
+    bool stagesOnThreads = true;
+    analysis::MeasuringThreads measuring;
+};
 
-// Whether `jobs` streams of `threadsEach` threads fit the cores. Where
-// they do not, each stream runs on its job's thread alone: the jobs
-// already keep every core busy, and threads beyond that only take turns
-// and wait for each other.
-bool StreamThreadsFit(std::size_t jobs, unsigned threadsEach);
-
-// The threads a stream's loudness and true peak keep busy with threads of
-// their own: for its input and its output, a loudness thread and
-// `truePeakWorkers` for the true peak.
-unsigned CostlyFigureThreads(unsigned truePeakWorkers);
+// The threads of each job of a batch that runs `jobsInFlight` files at
+// once, measuring the figures or not. A job's stages get threads of their
+// own where every job's fit the cores, and its loudness and true peak too
+// where they fit with them; elsewhere they run in line, on the thread
+// that feeds them. Threads beyond the cores only take turns and wait for
+// each other, and the measuring threads cost half as much processor time
+// again as measuring in line (copies, wake-ups), which pays only while
+// cores would otherwise idle (bench/README.md).
+JobThreads BatchJobThreads(std::size_t jobsInFlight, bool figures);
 
 // Calls `job(i)` for every i below `count`, at most `threads` at a time,
 // each i once, in rising order of start. When a job throws, calls

@@ -89,12 +89,6 @@ Measuring MeasuringFor(const Options& options, bool picture)
     return {shown || picture, (options.loudness && !options.quiet) || reported, picture};
 }
 
-// How a job's threads are sized: to the jobs in flight beside it.
-struct JobThreads {
-    bool stagesOnThreads = true;
-    analysis::MeasuringThreads measuring;
-};
-
 // Widens one file, measuring it as `measuring` says, into OUT staged in
 // the result (the caller puts it in place), with its threads sized as
 // `threads` says. Throws HostError.
@@ -292,20 +286,8 @@ int RunBatch(const Options& options)
     std::mutex printing;
     const unsigned jobs = options.jobs > 0 ? options.jobs : DefaultJobCount();
     const Measuring measuring = MeasuringFor(options, false);
-    // A job's stages have threads of their own where every job's fit the
-    // cores, and so do its loudness and true peak, counted with them.
-    // Elsewhere they run in line, on the thread that feeds them: on
-    // threads they do the same work and more (copies, wake-ups; half as
-    // much processor time again), which pays only while cores would
-    // otherwise idle (bench/README.md).
-    const auto jobsInFlight = static_cast<unsigned>(std::min<std::size_t>(jobs, options.inputs.size()));
-    JobThreads threads;
-    const unsigned stageThreads = StreamThreads(measuring.figures);
-    threads.stagesOnThreads = StreamThreadsFit(jobsInFlight, stageThreads);
-    const unsigned truePeakWorkers = analysis::TruePeakMeter::WorkersFor(jobsInFlight);
-    const unsigned streamThreads = threads.stagesOnThreads ? stageThreads : 1;
-    threads.measuring = {StreamThreadsFit(jobsInFlight, streamThreads + CostlyFigureThreads(truePeakWorkers)),
-                         truePeakWorkers};
+    const auto jobsInFlight = std::min<std::size_t>(jobs, options.inputs.size());
+    const JobThreads threads = BatchJobThreads(jobsInFlight, measuring.figures);
     const auto failures = RunJobs(
         options.inputs.size(), jobs,
         [&](std::size_t i) {

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "host/cli/batch_runner.h"
 #include "tests/host/host_process.h"
 #include "tests/host/sound_files.h"
 
@@ -66,39 +69,62 @@ TEST(Batch, ProcessesEveryFileReportsEachFailureAndExitsNonZero)
     EXPECT_EQ(oneBad.err, "sorvanta: " + dir.File("missing.wav") + ": No such file or directory\n");
 }
 
-// With more jobs than the cores can give each stream's threads, every
-// stream, and its loudness and true peak, runs on its job's thread alone:
-// it must write the same bytes as a single run (dither included) and
-// measure the same figures.
-TEST(Batch, ManyJobsAtOnceWriteWhatSingleRunsWrite)
+// The first -j of each way a batch shares this machine's cores out among
+// its jobs' stages and measurements, up to `most`.
+std::vector<unsigned> JobCountsOfEachSharing(unsigned most)
+{
+    std::vector<unsigned> counts;
+    std::vector<std::pair<bool, bool>> seen;
+    for (unsigned jobs = 1; jobs <= most; ++jobs) {
+        const host::JobThreads threads = host::BatchJobThreads(jobs, true);
+        const std::pair<bool, bool> sharing{threads.stagesOnThreads, threads.measuring.ofTheirOwn};
+        if (std::find(seen.begin(), seen.end(), sharing) != seen.end()) continue;
+        seen.push_back(sharing);
+        counts.push_back(jobs);
+    }
+    return counts;
+}
+
+// However the cores are shared out (stages on threads of their own or in
+// line on the job's, loudness and true peak on threads of their own or in
+// line on the thread that feeds them), every file of a batch must be
+// written as a single run writes it (dither included) and measured to
+// the same figures.
+TEST(Batch, EveryWayOfSharingTheCoresWritesWhatSingleRunsWrite)
 {
     constexpr int kFloatWav = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     ScratchDirectory dir;
     const unsigned files = std::max(2u, std::thread::hardware_concurrency());
-    std::vector<std::string> batch = {"process", "--encoding", "pcm16", "--dither", "--stereo", "-j",
-                                      std::to_string(files), "-o", dir.File("out"), "--report", dir.File("r.json")};
+    std::vector<std::string> names, singles, reports;
     for (unsigned i = 0; i < files; ++i) {
-        const std::string name = "in" + std::to_string(i) + ".wav";
+        names.push_back("in" + std::to_string(i) + ".wav");
         const int channels = i == 1 ? 1 : 2;
         // Long enough that a single run streams on threads (a short file
         // does not), in several blocks and a short last one.
-        WriteSound(dir.File(name), Sound{kFloatWav, channels, 44100, Noise(kFloatWav, channels * 140001u, 10 + i)});
-        batch.push_back(dir.File(name));
-    }
-    const HostResult result = RunHost(batch);
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    const auto report = nlohmann::json::parse(ReadFile(dir.File("r.json")));
-    for (unsigned i = 0; i < files; ++i) {
-        SCOPED_TRACE(i);
-        const std::string name = "in" + std::to_string(i) + ".wav";
-        ASSERT_EQ(RunHost({"process", "-q", "--encoding", "pcm16", "--dither", "--stereo", dir.File(name),
+        WriteSound(dir.File(names[i]), Sound{kFloatWav, channels, 44100, Noise(kFloatWav, channels * 140001u, 10 + i)});
+        ASSERT_EQ(RunHost({"process", "-q", "--encoding", "pcm16", "--dither", "--stereo", dir.File(names[i]),
                            dir.File("single.wav"), "--report", dir.File("single.json")})
                       .exitCode,
                   0);
-        EXPECT_EQ(ReadFile(dir.File("out/" + name)), ReadFile(dir.File("single.wav")));
-        const auto single = nlohmann::json::parse(ReadFile(dir.File("single.json")));
-        for (const char* side : {"input", "output"}) {
-            EXPECT_EQ(report["files"][i][side]["figures"], single["files"][0][side]["figures"]) << side;
+        singles.push_back(ReadFile(dir.File("single.wav")));
+        reports.push_back(ReadFile(dir.File("single.json")));
+    }
+    for (const unsigned jobs : JobCountsOfEachSharing(files)) {
+        SCOPED_TRACE("-j " + std::to_string(jobs));
+        const std::string out = "out" + std::to_string(jobs);
+        std::vector<std::string> batch = {"process", "--encoding", "pcm16", "--dither", "--stereo", "-j",
+                                          std::to_string(jobs), "-o", dir.File(out), "--report", dir.File("r.json")};
+        for (const auto& name : names) batch.push_back(dir.File(name));
+        const HostResult result = RunHost(batch);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const auto report = nlohmann::json::parse(ReadFile(dir.File("r.json")));
+        for (unsigned i = 0; i < files; ++i) {
+            SCOPED_TRACE(names[i]);
+            EXPECT_EQ(ReadFile(dir.File(out + "/" + names[i])), singles[i]);
+            const auto single = nlohmann::json::parse(reports[i]);
+            for (const char* side : {"input", "output"}) {
+                EXPECT_EQ(report["files"][i][side]["figures"], single["files"][0][side]["figures"]) << side;
+            }
         }
     }
 }
