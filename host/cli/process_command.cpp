@@ -8,7 +8,6 @@
 
 #include "host/analysis/figure_table.h"
 #include "host/analysis/report.h"
-#include "host/analysis/true_peak_meter.h"
 #include "host/analysis/warnings.h"
 #include "host/cli/batch_runner.h"
 #include "host/cli/command_support.h"
