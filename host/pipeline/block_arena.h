@@ -1,6 +1,6 @@
-// The memory of a stream's buffers (the blocks in flight, a file's
-// buffer), taken from the system in one piece and sized by the caller to
-// what the stream will use. Fresh memory costs a page fault on first
+// The memory of a stream's buffers (the host's block and the blocks in
+// flight each way), taken from the system in one piece and sized by the
+// caller to what the stream will use. Fresh memory costs a page fault on first
 // touch, one for every 4 KiB in small pages: a few milliseconds for the
 // blocks of a long stream. The whole huge pages inside the arena, and a
 // tail of half a huge page or more, are advised for huge pages, which

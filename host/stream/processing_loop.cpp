@@ -102,7 +102,16 @@ using Cycle = BlockCycle<StoredBlock<Stored>, Stages>;
 template <typename Stored>
 class FileSource {
 public:
-    FileSource(SoundReader& reader, const SampleTap& tap, bool onThreads)
+    // What the source's blocks take of the stream's arena.
+    static std::size_t ArenaBytes(SoundReader& reader, bool onThreads)
+    {
+        const auto samples = kTransferFrames * static_cast<std::size_t>(reader.Format().channels);
+        return Blocks(reader, onThreads) * (samples * sizeof(Stored) + BlockArena::kAlignment +
+                                            BlockArena::kFileBlockSlack);
+    }
+
+    // The blocks come from `arena`, which outlives the source.
+    FileSource(SoundReader& reader, const SampleTap& tap, bool onThreads, BlockArena& arena)
         : reader_(reader),
           tap_(tap),
           channels_(reader.Format().channels),
@@ -111,8 +120,8 @@ public:
           onThreads_(onThreads),
           tapLeft_(tapped_ ? kTapPieceFrames : 0),
           tapRight_(tapped_ && channels_ == 2 ? kTapPieceFrames : 0),
-          blocks_(onThreads ? BlocksFor(reader.Frames(), kInputBlocksInFlight) : 1),
-          arena_(blocks_ * (BlockSamples() * sizeof(Stored) + BlockArena::kAlignment + BlockArena::kFileBlockSlack)),
+          blocks_(Blocks(reader, onThreads)),
+          arena_(arena),
           cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(blocks_, [this] {
               return std::make_unique<StoredBlock<Stored>>(arena_.TakeForFiles<Stored>(BlockSamples()));
           })),
@@ -164,6 +173,11 @@ private:
     // Converted for the tap a cache-sized piece at a time, so that it reads
     // what was just written rather than fetching it back from memory.
     static constexpr std::size_t kTapPieceFrames = 2048;
+
+    static std::size_t Blocks(SoundReader& reader, bool onThreads)
+    {
+        return onThreads ? BlocksFor(reader.Frames(), kInputBlocksInFlight) : 1;
+    }
 
     std::size_t BlockSamples() const { return kTransferFrames * static_cast<std::size_t>(channels_); }
 
@@ -287,7 +301,7 @@ private:
     std::exception_ptr failure_;     // set by the reader before it closes the cycle
     std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
     const std::size_t blocks_;
-    BlockArena arena_;
+    BlockArena& arena_;
     std::unique_ptr<Cycle<Stored, kSourceStages>> cycle_;
     StoredBlock<Stored>* current_ = nullptr;
     std::size_t next_ = 0;  // the first frame of current_ not handed out yet
@@ -382,18 +396,26 @@ constexpr std::size_t kSinkStages = 3;
 template <typename Stored>
 class FileSink {
 public:
+    // What the sink's blocks take of the stream's arena.
+    static std::size_t ArenaBytes(int channels, const SampleTap& tap, const std::optional<std::uint64_t>& frames,
+                                  bool onThreads)
+    {
+        return Blocks(frames, onThreads) * OutputBlock<Stored>::Bytes(channels, Measured(tap, onThreads));
+    }
+
     // `frames`: the stream's length, when known. Without threads of its
     // own, each plug-in block is measured and converted as it comes and
-    // each block written as it fills.
+    // each block written as it fills. The blocks come from `arena`, which
+    // outlives the sink.
     FileSink(SoundWriter& writer, int channels, bool dither, const SampleTap& tap,
-             const std::optional<std::uint64_t>& frames, bool onThreads)
+             const std::optional<std::uint64_t>& frames, bool onThreads, BlockArena& arena)
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
-          measured_(static_cast<bool>(tap) && onThreads),
+          measured_(Measured(tap, onThreads)),
           onThreads_(onThreads),
-          blocks_(onThreads ? BlocksFor(frames, kOutputBlocksInFlight) : 1),
-          arena_(blocks_ * OutputBlock<Stored>::Bytes(channels, measured_)),
+          blocks_(Blocks(frames, onThreads)),
+          arena_(arena),
           cycle_(std::make_unique<SinkCycle>(blocks_,
                                              [this, channels, measured = measured_] {
                                                  return std::make_unique<OutputBlock<Stored>>(arena_, channels,
@@ -452,6 +474,13 @@ public:
     std::uint64_t NonFinite() const { return nonFinite_; }
 
 private:
+    static std::size_t Blocks(const std::optional<std::uint64_t>& frames, bool onThreads)
+    {
+        return onThreads ? BlocksFor(frames, kOutputBlocksInFlight) : 1;
+    }
+
+    static bool Measured(const SampleTap& tap, bool onThreads) { return static_cast<bool>(tap) && onThreads; }
+
     void HandOn()
     {
         FinishCopyPastCache();  // before another thread can see the block
@@ -542,7 +571,7 @@ private:
     std::optional<Dither> dither_;
     using SinkCycle = BlockCycle<OutputBlock<Stored>, kSinkStages>;
     const std::size_t blocks_;
-    BlockArena arena_;
+    BlockArena& arena_;
     std::uint64_t nonFinite_ = 0;       // the converting thread's until it is joined
     std::exception_ptr failure_;     // set by the writer before it cancels the cycle
     std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
@@ -570,26 +599,33 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
                     const std::function<void(std::uint64_t)>& onProgress, const StreamOptions& options)
 {
     const bool stereo = streamChannels == 2;
-    // Left as the system gives them (nothing reads more than the plug-in
-    // wrote), so that a short file touches only the pages it fills.
-    const std::unique_ptr<double[]> left(new double[kHostBlockFrames]);
-    const std::unique_ptr<double[]> right(stereo ? new double[kHostBlockFrames] : nullptr);
     const bool onThreads = options.stagesOnThreads && ThreadsPay(reader.Frames());
+    // Every buffer of the stream in one arena: their sizes add up to more
+    // whole huge pages than each alone, so fewer of them are faulted in
+    // 4 KiB at a time, and the last huge page is shared rather than one
+    // rounded up for each. The host's block is left as the system gives it
+    // (nothing reads more than the plug-in wrote).
+    const std::size_t hostBlockBytes = kHostBlockFrames * sizeof(double) + BlockArena::kAlignment;
+    BlockArena arena((stereo ? 2 : 1) * hostBlockBytes +
+                     FileSink<Out>::ArenaBytes(streamChannels, options.output, reader.Frames(), onThreads) +
+                     FileSource<In>::ArenaBytes(reader, onThreads));
+    double* const left = arena.Take<double>(kHostBlockFrames);
+    double* const right = stereo ? arena.Take<double>(kHostBlockFrames) : nullptr;
     // The output is as long as the input.
-    FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames(), onThreads);
-    FileSource<In> source(reader, options.input, onThreads);
+    FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames(), onThreads, arena);
+    FileSource<In> source(reader, options.input, onThreads, arena);
     effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);
 
     StreamResult result;
     for (;;) {
-        SampleBlock block{kHostBlockFrames, left.get(), right.get()};
+        SampleBlock block{kHostBlockFrames, left, right};
         const std::uint32_t processed = effect.Process(block);
         source.RethrowFailure();
         if (processed > kHostBlockFrames) {
             throw HostError(effect.LibraryPath(), "the plug-in reported more samples than it was asked for");
         }
-        sink.Write(processed, left.get(), right.get());
+        sink.Write(processed, left, right);
         result.frames += processed;
         if (onProgress) onProgress(result.frames);
         // A short count is the end of the input.
