@@ -9,5 +9,6 @@
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/)
 {
     if (reason == DLL_PROCESS_ATTACH) sorvanta::module::AttachModule(instance);
+    if (reason == DLL_PROCESS_DETACH) sorvanta::module::DetachModule();
     return TRUE;
 }

@@ -1,22 +1,25 @@
 #include "module/module_state.h"
 
+#include "module/current_module_slot.h"
+
 namespace sorvanta::module {
 namespace {
 
-// Written once at process attach, read-only afterwards.
+// Written once at process attach, read-only afterwards. Which state is
+// current is kept per thread, so a switch on one thread never affects
+// another and needs no lock.
 ModuleState g_module;
-// Per thread, so a switch on one thread never affects another and needs no
-// lock.
-thread_local const ModuleState* t_current = nullptr;
 
 } // namespace
 
 void AttachModule(InstanceHandle instance) noexcept { g_module.instance = instance; }
 
-const ModuleState* CurrentModule() noexcept { return t_current; }
+void DetachModule() noexcept { ReleaseCurrentModuleSlot(); }
 
-ModuleStateScope::ModuleStateScope() noexcept : previous_(t_current) { t_current = &g_module; }
+const ModuleState* CurrentModule() noexcept { return LoadCurrentModule(); }
 
-ModuleStateScope::~ModuleStateScope() { t_current = previous_; }
+ModuleStateScope::ModuleStateScope() noexcept : previous_(LoadCurrentModule()) { StoreCurrentModule(&g_module); }
+
+ModuleStateScope::~ModuleStateScope() { StoreCurrentModule(previous_); }
 
 } // namespace sorvanta::module

@@ -23,6 +23,10 @@ struct ModuleState {
 // export can run.
 void AttachModule(InstanceHandle instance) noexcept;
 
+// Called once by the module's entry point at process detach, after the
+// last export has returned.
+void DetachModule() noexcept;
+
 // The state current on the calling thread: this module's inside an entry,
 // null outside one.
 const ModuleState* CurrentModule() noexcept;

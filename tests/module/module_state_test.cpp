@@ -7,6 +7,10 @@
 
 #include "module/export_guard.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace sorvanta::module {
 namespace {
 
@@ -34,6 +38,18 @@ TEST(ModuleState, AnExceptionBecomesTheFailureResultAndRestoresTheState)
     EXPECT_EQ(result, -1);
     EXPECT_EQ(CurrentModule(), nullptr);
 }
+
+#ifdef _WIN32
+// A host may call an export between a failing call of its own and reading
+// why it failed: the switch must leave the thread's last error alone.
+TEST(ModuleState, LeavesTheCallersLastErrorAsItWas)
+{
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    const DWORD inside = GuardedExport(DWORD{0}, [] { return GetLastError(); });
+    EXPECT_EQ(inside, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+#endif
 
 } // namespace
 } // namespace sorvanta::module
