@@ -13,8 +13,11 @@ endif()
 string(REGEX MATCHALL "[^\n]+" lines "${dump}")
 set(exported "")
 foreach(line IN LISTS lines)
-    # "address type name"; the type of code and data is a letter.
-    if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^ ]+)$")
+    # "address type name". Only global names can bind to a host's: an
+    # upper-case type, or u (unique global). The linker may list local
+    # names (lower case) in the dynamic table too, such as the bounds of
+    # the sections that a coverage-instrumented build counts in.
+    if(line MATCHES "^[0-9a-fA-F]+ [A-Zu] ([^ ]+)$")
         list(APPEND exported "${CMAKE_MATCH_1}")
     endif()
 endforeach()
