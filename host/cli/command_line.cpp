@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "host/cli/command_table.h"
@@ -175,6 +178,40 @@ void AddOperands(CLI::App& command, const CommandRow& row, std::vector<std::stri
     }
 }
 
+// Sets the flag that CLI11's Option::ignore_case() sets, without the
+// search that it makes first for a clash with every other option: there
+// both names are lowercased a character at a time through std::locale,
+// and for some forty options that was half a millisecond of every start
+// through this parser. MakeOptionsCaseBlind searches once, in ASCII.
+struct CaseBlindFlag : CLI::Option {
+    static void Set(CLI::Option& option) { option.*(&CaseBlindFlag::ignore_case_) = true; }
+};
+
+std::string AsciiLowerCase(std::string name)
+{
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// Makes every option of `app` match in any letter case. Two names that
+// differ only in case would make the match ambiguous: a fault of the
+// table, refused as CLI11 itself refuses it.
+void MakeOptionsCaseBlind(CLI::App& app)
+{
+    std::set<std::string> shortNames, longNames;
+    for (CLI::Option* option : app.get_options()) {
+        for (auto [names, seen] : {std::pair{&option->get_snames(), &shortNames},
+                                   std::pair{&option->get_lnames(), &longNames}}) {
+            for (const std::string& name : *names) {
+                if (!seen->insert(AsciiLowerCase(name)).second) {
+                    throw std::logic_error("option names differ only in case: " + name);
+                }
+            }
+        }
+        CaseBlindFlag::Set(*option);
+    }
+}
+
 struct CommandLine {
     std::unique_ptr<CLI::App> app;
     OptionUses uses;
@@ -192,8 +229,8 @@ CommandLine BuildCommandLine(Options& options, std::vector<std::string>& operand
     // value, so that a script's defaults can be overridden by appending.
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     // Names match in any letter case, as the parameters' stored names
-    // always have: options, commands and the values that are names.
-    app.option_defaults()->ignore_case();
+    // always have: options, commands and the values that are names. The
+    // options are made so once all are added (MakeOptionsCaseBlind).
     app.ignore_case();
     // A flag takes no value: --stereo=false would read as the flag given.
     app.option_defaults()->disable_flag_override();
@@ -212,6 +249,7 @@ CommandLine BuildCommandLine(Options& options, std::vector<std::string>& operand
         command->group("Commands");
         AddOperands(*command, row, operands);
     }
+    MakeOptionsCaseBlind(app);
     if (only != nullptr) {
         app.footer(only->details);
         return line;
