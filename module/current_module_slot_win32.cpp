@@ -1,6 +1,7 @@
 #include "module/current_module_slot.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 namespace sorvanta::module {
 namespace {
@@ -17,11 +18,26 @@ DWORD SlotIndex() noexcept
 // thread.
 thread_local const ModuleState* t_withoutSlot = nullptr;
 
+// The first TLS_MINIMUM_AVAILABLE slots sit in the thread's environment
+// block itself (winternl.h), where TlsGetValue and TlsSetValue read and
+// write them; reading them there costs two loads instead of several calls
+// into the system for each export. Later slots go through the functions.
+// GCC takes the segment-relative read inside NtCurrentTeb for an access
+// to an empty array and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+void** SlotInBlock(DWORD index) noexcept
+{
+    return index < TLS_MINIMUM_AVAILABLE ? &NtCurrentTeb()->TlsSlots[index] : nullptr;
+}
+#pragma GCC diagnostic pop
+
 } // namespace
 
 const ModuleState* LoadCurrentModule() noexcept
 {
     const DWORD index = SlotIndex();
+    if (void** slot = SlotInBlock(index)) return static_cast<const ModuleState*>(*slot);
     if (index == TLS_OUT_OF_INDEXES) return t_withoutSlot;
     // TlsGetValue clears the thread's last error, and the host may still
     // want the one it had before calling us.
@@ -34,6 +50,10 @@ const ModuleState* LoadCurrentModule() noexcept
 void StoreCurrentModule(const ModuleState* state) noexcept
 {
     const DWORD index = SlotIndex();
+    if (void** slot = SlotInBlock(index)) {
+        *slot = const_cast<ModuleState*>(state);
+        return;
+    }
     if (index == TLS_OUT_OF_INDEXES) {
         t_withoutSlot = state;
         return;
