@@ -332,16 +332,25 @@ __attribute__((noinline, target("avx"))) std::ptrdiff_t CountMatchingPaired(cons
 {
     return expected.CountMatching<ReadForm::kPaired>(c, limit);
 }
+
+// The same where groups of eight run: with AVX-512 the compiler folds each
+// sample's compare and gathering into one instruction.
+__attribute__((noinline, target("avx512f,avx512vl"))) std::ptrdiff_t CountMatchingPairedEvex(
+    const PreparedReading& expected, const ControlSource c, const std::ptrdiff_t limit) noexcept
+{
+    return expected.CountMatching<ReadForm::kPaired>(c, limit);
+}
 #endif
 #endif
 
 // Which of those a call of MixStereo uses, chosen once per call.
-enum class Reader { kPortable, kAvx, kPairedAvx };
+enum class Reader { kPortable, kAvx, kPairedAvx, kPairedEvex };
 
 std::ptrdiff_t CountMatching(const PreparedReading& expected, const ControlSource& c, const std::ptrdiff_t limit,
                              const Reader reader) noexcept
 {
 #if defined(SORVANTA_AVX_MIX)
+    if (reader == Reader::kPairedEvex) return CountMatchingPairedEvex(expected, c, limit);
     if (reader == Reader::kPairedAvx) return CountMatchingPaired(expected, c, limit);
     if (reader == Reader::kAvx) return CountMatchingAvx(expected, c, limit);
 #else
@@ -607,6 +616,9 @@ MixPlan PlanFor(const double* left, const double* right, const ControlSource& c)
     if (ProcessorHasAvx()) {
         reader = c.LevelsPaired() ? Reader::kPairedAvx : Reader::kAvx;
         if (!ProcessorHasFastAvx512()) width = std::min<std::ptrdiff_t>(width, 4);
+        // Groups of eight run only where AVX-512 does (and where the tests
+        // allow them, which so reach the other check as well).
+        if (reader == Reader::kPairedAvx && width >= 8) reader = Reader::kPairedEvex;
     } else {
         width = std::min<std::ptrdiff_t>(width, 2);
     }
@@ -654,7 +666,7 @@ std::ptrdiff_t MixMatching(double* left, double* right, double* slots, const std
                            const MixPlan& plan) noexcept
 {
 #if defined(SORVANTA_AVX_MIX) && defined(__x86_64__)
-    if (plan.width >= 4 && plan.reader == Reader::kPairedAvx) {
+    if (plan.width >= 4 && (plan.reader == Reader::kPairedAvx || plan.reader == Reader::kPairedEvex)) {
         // Samples past the last whole group, and groups from the first
         // whose readings differ, are left to the next run: its first sample
         // reads the controls again.
