@@ -160,7 +160,22 @@ struct ControlSource {
         return reinterpret_cast<std::uintptr_t>(exVol) == dry + sizeof(double) && dry % 16 == 0;
     }
 
-    Reading Read() const noexcept { return {delay->load(kRelaxed), dryOut->load(kRelaxed), exVol->load(kRelaxed)}; }
+    Reading Read() const noexcept
+    {
+#if defined(__SSE2__)
+        // Each level with one load of its whole width straight into a
+        // register: the 32-bit compiler moves a relaxed atomic load of a
+        // double through the stack in halves and back, and the reload
+        // of the two halves as one waited on both stores, once a run.
+        double dry;
+        double ex;
+        asm volatile("movsd %1, %0" : "=x"(dry) : "m"(*dryOut));
+        asm volatile("movsd %1, %0" : "=x"(ex) : "m"(*exVol));
+        return {delay->load(kRelaxed), dry, ex};
+#else
+        return {delay->load(kRelaxed), dryOut->load(kRelaxed), exVol->load(kRelaxed)};
+#endif
+    }
 };
 
 #if defined(__SSE2__)
