@@ -39,9 +39,11 @@ constexpr std::size_t kInputBlocksInFlight = 4;
 
 // Blocks for a stream of `frames` frames, when it is known, at most
 // `most`: a file that fits in fewer needs no more memory than that (the
-// reader's last block is the short one, which may be empty).
-std::size_t BlocksFor(const std::optional<std::uint64_t>& frames, std::size_t most)
+// reader's last block is the short one, which may be empty). Without
+// threads of its own, one block goes round.
+std::size_t BlocksFor(const std::optional<std::uint64_t>& frames, std::size_t most, bool onThreads)
 {
+    if (!onThreads) return 1;
     if (!frames) return most;
     return static_cast<std::size_t>(std::min<std::uint64_t>(most, *frames / kTransferFrames + 1));
 }
@@ -106,8 +108,8 @@ public:
     static std::size_t ArenaBytes(SoundReader& reader, bool onThreads)
     {
         const auto samples = kTransferFrames * static_cast<std::size_t>(reader.Format().channels);
-        return Blocks(reader, onThreads) * (samples * sizeof(Stored) + BlockArena::kAlignment +
-                                            BlockArena::kFileBlockSlack);
+        return BlocksFor(reader.Frames(), kInputBlocksInFlight, onThreads) *
+               (samples * sizeof(Stored) + BlockArena::kAlignment + BlockArena::kFileBlockSlack);
     }
 
     // The blocks come from `arena`, which outlives the source.
@@ -120,7 +122,7 @@ public:
           onThreads_(onThreads),
           tapLeft_(tapped_ ? kTapPieceFrames : 0),
           tapRight_(tapped_ && channels_ == 2 ? kTapPieceFrames : 0),
-          blocks_(Blocks(reader, onThreads)),
+          blocks_(BlocksFor(reader.Frames(), kInputBlocksInFlight, onThreads)),
           arena_(arena),
           cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(blocks_, [this] {
               return std::make_unique<StoredBlock<Stored>>(arena_.TakeForFiles<Stored>(BlockSamples()));
@@ -173,11 +175,6 @@ private:
     // Converted for the tap a cache-sized piece at a time, so that it reads
     // what was just written rather than fetching it back from memory.
     static constexpr std::size_t kTapPieceFrames = 2048;
-
-    static std::size_t Blocks(SoundReader& reader, bool onThreads)
-    {
-        return onThreads ? BlocksFor(reader.Frames(), kInputBlocksInFlight) : 1;
-    }
 
     std::size_t BlockSamples() const { return kTransferFrames * static_cast<std::size_t>(channels_); }
 
@@ -400,7 +397,8 @@ public:
     static std::size_t ArenaBytes(int channels, const SampleTap& tap, const std::optional<std::uint64_t>& frames,
                                   bool onThreads)
     {
-        return Blocks(frames, onThreads) * OutputBlock<Stored>::Bytes(channels, Measured(tap, onThreads));
+        return BlocksFor(frames, kOutputBlocksInFlight, onThreads) *
+               OutputBlock<Stored>::Bytes(channels, Measured(tap, onThreads));
     }
 
     // `frames`: the stream's length, when known. Without threads of its
@@ -414,7 +412,7 @@ public:
           tap_(tap),
           measured_(Measured(tap, onThreads)),
           onThreads_(onThreads),
-          blocks_(Blocks(frames, onThreads)),
+          blocks_(BlocksFor(frames, kOutputBlocksInFlight, onThreads)),
           arena_(arena),
           cycle_(std::make_unique<SinkCycle>(blocks_,
                                              [this, channels, measured = measured_] {
@@ -474,11 +472,6 @@ public:
     std::uint64_t NonFinite() const { return nonFinite_; }
 
 private:
-    static std::size_t Blocks(const std::optional<std::uint64_t>& frames, bool onThreads)
-    {
-        return onThreads ? BlocksFor(frames, kOutputBlocksInFlight) : 1;
-    }
-
     static bool Measured(const SampleTap& tap, bool onThreads) { return static_cast<bool>(tap) && onThreads; }
 
     void HandOn()
