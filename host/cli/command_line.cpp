@@ -182,16 +182,10 @@ void AddOperands(CLI::App& command, const CommandRow& row, std::vector<std::stri
 // search that it makes first for a clash with every other option: there
 // both names are lowercased a character at a time through std::locale,
 // and for some forty options that was half a millisecond of every start
-// through this parser. MakeOptionsCaseBlind searches once, in ASCII.
+// through this parser. MakeOptionsCaseBlind searches once.
 struct CaseBlindFlag : CLI::Option {
     static void Set(CLI::Option& option) { option.*(&CaseBlindFlag::ignore_case_) = true; }
 };
-
-std::string AsciiLowerCase(std::string name)
-{
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
 
 // Makes every option of `app` match in any letter case. Two names that
 // differ only in case would make the match ambiguous: a fault of the
@@ -203,7 +197,7 @@ void MakeOptionsCaseBlind(CLI::App& app)
         for (auto [names, seen] : {std::pair{&option->get_snames(), &shortNames},
                                    std::pair{&option->get_lnames(), &longNames}}) {
             for (const std::string& name : *names) {
-                if (!seen->insert(AsciiLowerCase(name)).second) {
+                if (!seen->insert(InLowerCase(name)).second) {
                     throw std::logic_error("option names differ only in case: " + name);
                 }
             }
