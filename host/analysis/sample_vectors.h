@@ -1,10 +1,9 @@
 // Samples in the widths of the vector registers, for the measuring kernels
 // that pick their width at run time: two doubles or four floats to an SSE
 // register, twice that to an AVX one, four times to AVX-512. The kernels
-// taking them
-// are always inlined into a function built for their width, so no call
-// passes one in a register the builds would disagree on; GCC warns of that
-// possibility for each of them, and is told not to here.
+// taking them are always inlined into a function built for their width,
+// so no call passes one in a register the builds would disagree on; GCC
+// warns of that possibility for each of them, and is told not to here.
 #pragma once
 
 #if defined(__GNUC__)
