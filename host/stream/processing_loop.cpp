@@ -57,6 +57,24 @@ bool ThreadsPay(const std::optional<std::uint64_t>& frames)
     return !frames || *frames > kInputBlocksInFlight * kTransferFrames;
 }
 
+// Huge pages pay only on a long stream. The kernel zeroes a huge page
+// whole when it is first touched, and where the system gives free memory
+// back to its host (virtual machines that report free pages), the host
+// backs it afresh: 8-25 ms for 6 MB in huge pages against 0.2-0.3 ms
+// when the memory was freed a moment ago, and 3.7-4.5 ms in small pages
+// either way. A user's single run meets the slow case: on 60 s of
+// audio, runs two seconds apart took 37 ms with huge pages against 22 ms
+// without, while back to back they took 15.5 against 19 ms. On ten
+// minutes huge pages came out even when spaced and 10 % ahead in a row,
+// where a page walk costs more the more pages there are.
+constexpr std::uint64_t kHugePagesFromFrames = std::uint64_t{1} << 24; // 6.3 min at 44.1 kHz
+
+BlockArena::Pages PagesFor(const std::optional<std::uint64_t>& frames)
+{
+    return !frames || *frames >= kHugePagesFromFrames ? BlockArena::Pages::kHugeWhereWhole
+                                                       : BlockArena::Pages::kSmall;
+}
+
 // Runs one stage's work on a block. What it throws is kept for the stream's
 // own thread to throw again, and cancels the cycle, so that every stage
 // stops rather than wait for a block that will not come. False then.
@@ -593,15 +611,16 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
 {
     const bool stereo = streamChannels == 2;
     const bool onThreads = options.stagesOnThreads && ThreadsPay(reader.Frames());
-    // Every buffer of the stream in one arena: their sizes add up to more
-    // whole huge pages than each alone, so fewer of them are faulted in
-    // 4 KiB at a time, and the last huge page is shared rather than one
-    // rounded up for each. The host's block is left as the system gives it
-    // (nothing reads more than the plug-in wrote).
+    // Every buffer of the stream in one arena: where huge pages pay, their
+    // sizes add up to more whole huge pages than each alone, so fewer of
+    // them are faulted in 4 KiB at a time, and the last huge page is shared
+    // rather than one rounded up for each. The host's block is left as the
+    // system gives it (nothing reads more than the plug-in wrote).
     const std::size_t hostBlockBytes = kHostBlockFrames * sizeof(double) + BlockArena::kAlignment;
     BlockArena arena((stereo ? 2 : 1) * hostBlockBytes +
-                     FileSink<Out>::ArenaBytes(streamChannels, options.output, reader.Frames(), onThreads) +
-                     FileSource<In>::ArenaBytes(reader, onThreads));
+                         FileSink<Out>::ArenaBytes(streamChannels, options.output, reader.Frames(), onThreads) +
+                         FileSource<In>::ArenaBytes(reader, onThreads),
+                     PagesFor(reader.Frames()));
     double* const left = arena.Take<double>(kHostBlockFrames);
     double* const right = stereo ? arena.Take<double>(kHostBlockFrames) : nullptr;
     // The output is as long as the input.
