@@ -48,13 +48,19 @@ std::size_t BlocksFor(const std::optional<std::uint64_t>& frames, std::size_t mo
     return static_cast<std::size_t>(std::min<std::uint64_t>(most, *frames / kTransferFrames + 1));
 }
 
-// Stages on threads of their own pay where there is something to overlap.
-// A stream that the reader's blocks hold whole gains less from them than
-// starting them costs: alternating runs measured 2.3 ms less on a file of
-// one block without them, and no more up to five seconds of audio.
+// Stages on threads of their own pay where there is enough to overlap.
+// On a short stream starting them, waking them for each block and the
+// blocks in flight each way (some 6 MB of fresh memory with the summary)
+// cost more than the overlap gains: on 10 s of audio a run in line took
+// 0.7 of the time on threads when runs were spaced out as a user makes
+// them, and 0.8-0.95 when they followed each other; on 20 s in line was
+// still ahead when spaced, but up to 1.15 behind in a row, and on 60 s
+// behind either way.
+constexpr std::uint64_t kInLineUpToFrames = std::uint64_t{1} << 19; // 11.9 s at 44.1 kHz
+
 bool ThreadsPay(const std::optional<std::uint64_t>& frames)
 {
-    return !frames || *frames > kInputBlocksInFlight * kTransferFrames;
+    return !frames || *frames > kInLineUpToFrames;
 }
 
 // Huge pages pay only on a long stream. The kernel zeroes a huge page
