@@ -1,6 +1,7 @@
 #include "host/stream/processing_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -63,22 +64,35 @@ bool ThreadsPay(const std::optional<std::uint64_t>& frames)
     return !frames || *frames > kInLineUpToFrames;
 }
 
-// Huge pages pay only on a long stream. The kernel zeroes a huge page
-// whole when it is first touched, and where the system gives free memory
-// back to its host (virtual machines that report free pages), the host
-// backs it afresh: 8-25 ms for 6 MB in huge pages against 0.2-0.3 ms
-// when the memory was freed a moment ago, and 3.7-4.5 ms in small pages
-// either way. A user's single run meets the slow case: on 60 s of
-// audio, runs two seconds apart took 37 ms with huge pages against 22 ms
-// without, while back to back they took 15.5 against 19 ms. On ten
-// minutes huge pages came out even when spaced and 10 % ahead in a row,
-// where a page walk costs more the more pages there are.
+// Huge pages pay where their memory is used long enough: on a long
+// stream, or where this process has streamed before (a batch). The kernel
+// zeroes a huge page whole when it is first touched, and where the system
+// gives free memory back to its host (virtual machines that report free
+// pages), the host backs it afresh: 8-25 ms for 6 MB in huge pages
+// against 0.2-0.3 ms when the memory was freed a moment ago, and 3.7-4.5
+// ms in small pages either way. A user's single run meets the slow case:
+// on 60 s of audio, runs two seconds apart took 37 ms with huge pages
+// against 22 ms without, though back to back they took 15.5 against 19
+// ms; on ten minutes huge pages came out even when spaced and 10 % ahead
+// back to back. A batch's later streams take memory its earlier ones
+// gave back a moment before: 16 files of 60 s one at a time took 145 ms
+// with huge pages against 198 ms without.
 constexpr std::uint64_t kHugePagesFromFrames = std::uint64_t{1} << 24; // 6.3 min at 44.1 kHz
+
+// Streams of this process that have given their memory back.
+std::atomic<unsigned> streamsEnded{0};
+
+struct CountsAsEnded {
+    CountsAsEnded() = default;
+    CountsAsEnded(const CountsAsEnded&) = delete;
+    CountsAsEnded& operator=(const CountsAsEnded&) = delete;
+    ~CountsAsEnded() { streamsEnded.fetch_add(1, std::memory_order_relaxed); }
+};
 
 BlockArena::Pages PagesFor(const std::optional<std::uint64_t>& frames)
 {
-    return !frames || *frames >= kHugePagesFromFrames ? BlockArena::Pages::kHugeWhereWhole
-                                                       : BlockArena::Pages::kSmall;
+    const bool pay = !frames || *frames >= kHugePagesFromFrames || streamsEnded.load(std::memory_order_relaxed) > 0;
+    return pay ? BlockArena::Pages::kHugeWhereWhole : BlockArena::Pages::kSmall;
 }
 
 // Runs one stage's work on a block. What it throws is kept for the stream's
@@ -623,6 +637,7 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
     // rather than one rounded up for each. The host's block is left as the
     // system gives it (nothing reads more than the plug-in wrote).
     const std::size_t hostBlockBytes = kHostBlockFrames * sizeof(double) + BlockArena::kAlignment;
+    const CountsAsEnded countsOnceItsMemoryIsBack;
     BlockArena arena((stereo ? 2 : 1) * hostBlockBytes +
                          FileSink<Out>::ArenaBytes(streamChannels, options.output, reader.Frames(), onThreads) +
                          FileSource<In>::ArenaBytes(reader, onThreads),
