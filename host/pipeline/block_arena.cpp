@@ -9,12 +9,15 @@ std::size_t RoundUp(std::size_t bytes, std::size_t unit) { return (bytes + unit 
 
 } // namespace
 
-BlockArena::BlockArena(std::size_t bytes) : size_(RoundUp(bytes, BlockArena::kPageBytes))
+BlockArena::BlockArena(std::size_t bytes, Pages pages) : size_(RoundUp(bytes, BlockArena::kPageBytes))
 {
-    // Aligned to a huge page so that the whole ones inside can be huge;
-    // aligned_alloc wants a size that is a multiple of the alignment.
-    memory_.reset(static_cast<char*>(std::aligned_alloc(kHugePageBytes, RoundUp(size_, kHugePageBytes))));
+    // Aligned to a huge page where the whole ones inside are to be huge,
+    // else to a page (TakeForFiles counts from one); aligned_alloc wants a
+    // size that is a multiple of the alignment.
+    const std::size_t alignment = pages == Pages::kSmall ? kPageBytes : kHugePageBytes;
+    memory_.reset(static_cast<char*>(std::aligned_alloc(alignment, RoundUp(size_, alignment))));
     if (!memory_) throw std::bad_alloc();
+    if (pages == Pages::kSmall) return;
     // Only advice: without huge pages the memory is as good. A tail that
     // fills half a huge page or more is advised as well: faulting a huge
     // page in, zeroed whole, costs about what 50 small pages do, and the

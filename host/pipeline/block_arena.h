@@ -2,11 +2,13 @@
 // flight each way), taken from the system in one piece and sized by the
 // caller to what the stream will use. Fresh memory costs a page fault on first
 // touch, one for every 4 KiB in small pages: a few milliseconds for the
-// blocks of a long stream. The whole huge pages inside the arena, and a
-// tail of half a huge page or more, are advised for huge pages, which
-// systems that give them when asked fault in 2 MiB at a time; the kernel
-// zeroes a huge page whole, so a smaller buffer (a short file's) stays in
-// small pages, touched only where it is used.
+// blocks of a long stream. Where the caller asks for them, the whole huge
+// pages inside the arena, and a tail of half a huge page or more, are
+// advised for huge pages, which systems that give them when asked fault in
+// 2 MiB at a time; the kernel zeroes a huge page whole, so a smaller
+// buffer stays in small pages, touched only where it is used. A huge page
+// can cost far more than its small pages where the system backs it
+// afresh, so only a stream long enough to win that back asks.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +20,13 @@ namespace sorvanta::host {
 
 class BlockArena {
 public:
+    enum class Pages {
+        kSmall,          // as the system gives them
+        kHugeWhereWhole  // huge pages advised where they fit (above)
+    };
+
     // Room for `bytes`, counting kAlignment for each piece taken.
-    explicit BlockArena(std::size_t bytes);
+    BlockArena(std::size_t bytes, Pages pages);
 
     // Room for `count` values, aligned for streaming stores and left as
     // the system gives it (nothing reads a block before it is written).

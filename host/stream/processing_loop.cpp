@@ -1,6 +1,7 @@
 #include "host/stream/processing_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -48,13 +49,50 @@ std::size_t BlocksFor(const std::optional<std::uint64_t>& frames, std::size_t mo
     return static_cast<std::size_t>(std::min<std::uint64_t>(most, *frames / kTransferFrames + 1));
 }
 
-// Stages on threads of their own pay where there is something to overlap.
-// A stream that the reader's blocks hold whole gains less from them than
-// starting them costs: alternating runs measured 2.3 ms less on a file of
-// one block without them, and no more up to five seconds of audio.
+// Stages on threads of their own pay where there is enough to overlap.
+// On a short stream starting them, waking them for each block and the
+// blocks in flight each way (some 6 MB of fresh memory with the summary)
+// cost more than the overlap gains: on 10 s of audio a run in line took
+// 0.7 of the time on threads when runs were spaced out as a user makes
+// them, and 0.8-0.95 when they followed each other; on 20 s in line was
+// still ahead when spaced, but up to 1.15 behind in a row, and on 60 s
+// behind either way.
+constexpr std::uint64_t kInLineUpToFrames = std::uint64_t{1} << 19; // 11.9 s at 44.1 kHz
+
 bool ThreadsPay(const std::optional<std::uint64_t>& frames)
 {
-    return !frames || *frames > kInputBlocksInFlight * kTransferFrames;
+    return !frames || *frames > kInLineUpToFrames;
+}
+
+// Huge pages pay where their memory is used long enough: on a long
+// stream, or where this process has streamed before (a batch). The kernel
+// zeroes a huge page whole when it is first touched, and where the system
+// gives free memory back to its host (virtual machines that report free
+// pages), the host backs it afresh: 8-25 ms for 6 MB in huge pages
+// against 0.2-0.3 ms when the memory was freed a moment ago, and 3.7-4.5
+// ms in small pages either way. A user's single run meets the slow case:
+// on 60 s of audio, runs two seconds apart took 37 ms with huge pages
+// against 22 ms without, though back to back they took 15.5 against 19
+// ms; on ten minutes huge pages came out even when spaced and 10 % ahead
+// back to back. A batch's later streams take memory its earlier ones
+// gave back a moment before: 16 files of 60 s one at a time took 145 ms
+// with huge pages against 198 ms without.
+constexpr std::uint64_t kHugePagesFromFrames = std::uint64_t{1} << 24; // 6.3 min at 44.1 kHz
+
+// Streams of this process that have given their memory back.
+std::atomic<unsigned> streamsEnded{0};
+
+struct CountsAsEnded {
+    CountsAsEnded() = default;
+    CountsAsEnded(const CountsAsEnded&) = delete;
+    CountsAsEnded& operator=(const CountsAsEnded&) = delete;
+    ~CountsAsEnded() { streamsEnded.fetch_add(1, std::memory_order_relaxed); }
+};
+
+BlockArena::Pages PagesFor(const std::optional<std::uint64_t>& frames)
+{
+    const bool pay = !frames || *frames >= kHugePagesFromFrames || streamsEnded.load(std::memory_order_relaxed) > 0;
+    return pay ? BlockArena::Pages::kHugeWhereWhole : BlockArena::Pages::kSmall;
 }
 
 // Runs one stage's work on a block. What it throws is kept for the stream's
@@ -593,15 +631,17 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
 {
     const bool stereo = streamChannels == 2;
     const bool onThreads = options.stagesOnThreads && ThreadsPay(reader.Frames());
-    // Every buffer of the stream in one arena: their sizes add up to more
-    // whole huge pages than each alone, so fewer of them are faulted in
-    // 4 KiB at a time, and the last huge page is shared rather than one
-    // rounded up for each. The host's block is left as the system gives it
-    // (nothing reads more than the plug-in wrote).
+    // Every buffer of the stream in one arena: where huge pages pay, their
+    // sizes add up to more whole huge pages than each alone, so fewer of
+    // them are faulted in 4 KiB at a time, and the last huge page is shared
+    // rather than one rounded up for each. The host's block is left as the
+    // system gives it (nothing reads more than the plug-in wrote).
     const std::size_t hostBlockBytes = kHostBlockFrames * sizeof(double) + BlockArena::kAlignment;
+    const CountsAsEnded countsOnceItsMemoryIsBack;
     BlockArena arena((stereo ? 2 : 1) * hostBlockBytes +
-                     FileSink<Out>::ArenaBytes(streamChannels, options.output, reader.Frames(), onThreads) +
-                     FileSource<In>::ArenaBytes(reader, onThreads));
+                         FileSink<Out>::ArenaBytes(streamChannels, options.output, reader.Frames(), onThreads) +
+                         FileSource<In>::ArenaBytes(reader, onThreads),
+                     PagesFor(reader.Frames()));
     double* const left = arena.Take<double>(kHostBlockFrames);
     double* const right = stereo ? arena.Take<double>(kHostBlockFrames) : nullptr;
     // The output is as long as the input.

@@ -99,9 +99,11 @@ TEST(Batch, EveryWayOfSharingTheCoresWritesWhatSingleRunsWrite)
     for (unsigned i = 0; i < files; ++i) {
         names.push_back("in" + std::to_string(i) + ".wav");
         const int channels = i == 1 ? 1 : 2;
-        // Long enough that a single run streams on threads (a short file
-        // does not), in several blocks and a short last one.
-        WriteSound(dir.File(names[i]), Sound{kFloatWav, channels, 44100, Noise(kFloatWav, channels * 140001u, 10 + i)});
+        // The first two (stereo and mono) long enough that a single run
+        // streams on threads (a run under 12 s does not), the rest in line;
+        // each in several blocks and a short last one.
+        const unsigned frames = i < 2 ? 600001u : 140001u;
+        WriteSound(dir.File(names[i]), Sound{kFloatWav, channels, 44100, Noise(kFloatWav, channels * frames, 10 + i)});
         ASSERT_EQ(RunHost({"process", "-q", "--encoding", "pcm16", "--dither", "--stereo", dir.File(names[i]),
                            dir.File("single.wav"), "--report", dir.File("single.json")})
                       .exitCode,
