@@ -389,8 +389,13 @@ private:
 // go round, to the writing thread: for 16-bit samples a quarter of the
 // bytes, and no doubles read back from memory by another core (a 10 s
 // file: 7 MB of doubles through the cache before). Without threads (a
-// batch's jobs, short files) the effect's thread measures each plug-in
-// block too, before converting it, so no doubles are copied at all.
+// batch's jobs, short files), and where the arena is in small pages
+// (PagesFor), the effect's thread measures each plug-in block too, before
+// converting it, so no doubles are copied at all: their blocks are most
+// of the arena, and fresh small pages cost more than the measuring thread
+// gains. On 60 s of audio in small pages measuring on the effect's
+// thread took 0.81-0.92 of the time; on ten minutes of 16-bit audio in
+// huge pages it took 1.13 times as long (float 0.97).
 //
 // Several of the plug-in's blocks to a block: each hand-over wakes a
 // thread, which costs the effect's thread as much as copying a few
@@ -433,22 +438,23 @@ class FileSink {
 public:
     // What the sink's blocks take of the stream's arena.
     static std::size_t ArenaBytes(int channels, const SampleTap& tap, const std::optional<std::uint64_t>& frames,
-                                  bool onThreads)
+                                  bool onThreads, BlockArena::Pages pages)
     {
         return BlocksFor(frames, kOutputBlocksInFlight, onThreads) *
-               OutputBlock<Stored>::Bytes(channels, Measured(tap, onThreads));
+               OutputBlock<Stored>::Bytes(channels, Measured(tap, onThreads, pages));
     }
 
     // `frames`: the stream's length, when known. Without threads of its
     // own, each plug-in block is measured and converted as it comes and
     // each block written as it fills. The blocks come from `arena`, which
-    // outlives the sink.
+    // outlives the sink, in `pages`.
     FileSink(SoundWriter& writer, int channels, bool dither, const SampleTap& tap,
-             const std::optional<std::uint64_t>& frames, bool onThreads, BlockArena& arena)
+             const std::optional<std::uint64_t>& frames, bool onThreads, BlockArena& arena,
+             BlockArena::Pages pages)
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
-          measured_(Measured(tap, onThreads)),
+          measured_(Measured(tap, onThreads, pages)),
           onThreads_(onThreads),
           blocks_(BlocksFor(frames, kOutputBlocksInFlight, onThreads)),
           arena_(arena),
@@ -486,7 +492,7 @@ public:
                 if (right != nullptr) CopyPastCache(current_->right + current_->frames, right + done, take);
             } else {
                 double* const pieceRight = right != nullptr ? right + done : nullptr;
-                if (tap_) tap_(left + done, pieceRight, take);  // without threads
+                if (tap_) tap_(left + done, pieceRight, take);  // on this thread
                 Convert(left + done, pieceRight, take, current_->stored + current_->frames * channels_);
             }
             current_->frames += take;
@@ -510,7 +516,11 @@ public:
     std::uint64_t NonFinite() const { return nonFinite_; }
 
 private:
-    static bool Measured(const SampleTap& tap, bool onThreads) { return static_cast<bool>(tap) && onThreads; }
+    // Whether a thread of its own measures the output (see above).
+    static bool Measured(const SampleTap& tap, bool onThreads, BlockArena::Pages pages)
+    {
+        return static_cast<bool>(tap) && onThreads && pages == BlockArena::Pages::kHugeWhereWhole;
+    }
 
     void HandOn()
     {
@@ -593,10 +603,10 @@ private:
 
     SoundWriter& writer_;
     const std::size_t channels_;
-    const SampleTap& tap_;  // called on the measuring thread, or without threads on the caller's
-    // With a tap and threads, a thread between the effect and the writer
-    // measures and converts each block; otherwise the effect's thread
-    // converts, measuring first when there is a tap.
+    const SampleTap& tap_;  // called on the measuring thread, or else on the caller's
+    // With a tap and threads in huge pages, a thread between the effect
+    // and the writer measures and converts each block; otherwise the
+    // effect's thread converts, measuring first when there is a tap.
     const bool measured_;
     const bool onThreads_;
     std::optional<Dither> dither_;
@@ -638,14 +648,16 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
     // system gives it (nothing reads more than the plug-in wrote).
     const std::size_t hostBlockBytes = kHostBlockFrames * sizeof(double) + BlockArena::kAlignment;
     const CountsAsEnded countsOnceItsMemoryIsBack;
+    const BlockArena::Pages pages = PagesFor(reader.Frames());
     BlockArena arena((stereo ? 2 : 1) * hostBlockBytes +
-                         FileSink<Out>::ArenaBytes(streamChannels, options.output, reader.Frames(), onThreads) +
+                         FileSink<Out>::ArenaBytes(streamChannels, options.output, reader.Frames(), onThreads, pages) +
                          FileSource<In>::ArenaBytes(reader, onThreads),
-                     PagesFor(reader.Frames()));
+                     pages);
     double* const left = arena.Take<double>(kHostBlockFrames);
     double* const right = stereo ? arena.Take<double>(kHostBlockFrames) : nullptr;
     // The output is as long as the input.
-    FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames(), onThreads, arena);
+    FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames(), onThreads, arena,
+                       pages);
     FileSource<In> source(reader, options.input, onThreads, arena);
     effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);

@@ -27,8 +27,9 @@ struct StreamResult {
 using SampleTap = std::function<void(const double* left, const double* right, std::size_t frames)>;
 
 struct StreamOptions {
-    // Each called on a thread of its own, which waits for it, or with
-    // stagesOnThreads false on the caller's.
+    // Each called on a thread of its own, which waits for it, or on the
+    // caller's: with stagesOnThreads false, on a short stream, and for the
+    // output wherever its blocks are in small pages.
     SampleTap input;   // what the plug-in is fed
     SampleTap output;  // what it returns, before conversion to the file's samples
     // Triangular dither of one step either side before rounding to an
