@@ -51,12 +51,12 @@ std::size_t BlocksFor(const std::optional<std::uint64_t>& frames, std::size_t mo
 
 // Stages on threads of their own pay where there is enough to overlap.
 // On a short stream starting them, waking them for each block and the
-// blocks in flight each way (some 6 MB of fresh memory with the summary)
-// cost more than the overlap gains: on 10 s of audio a run in line took
-// 0.7 of the time on threads when runs were spaced out as a user makes
-// them, and 0.8-0.95 when they followed each other; on 20 s in line was
-// still ahead when spaced, but up to 1.15 behind in a row, and on 60 s
-// behind either way.
+// blocks in flight each way (2-6 MB of fresh memory) cost more than the
+// overlap gains: on 10 s of audio a run in line took 0.7 of the time on
+// threads when runs were spaced out as a user makes them, and 0.8-0.95
+// when they followed each other (0.76-0.97 again with the output measured
+// on the effect's thread, below); on 20 s in line was still ahead when
+// spaced, but up to 1.15 behind in a row, and on 60 s behind either way.
 constexpr std::uint64_t kInLineUpToFrames = std::uint64_t{1} << 19; // 11.9 s at 44.1 kHz
 
 bool ThreadsPay(const std::optional<std::uint64_t>& frames)
