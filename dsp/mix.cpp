@@ -649,21 +649,26 @@ template <bool kDelayRight>
 void MixRead(double* left, double* right, double* slots, const std::ptrdiff_t count, const LineWrite& line,
              const Reading& prepared, const std::ptrdiff_t width) noexcept
 {
+    // Each group width is called only where a group of it is left: on
+    // short runs (small blocks, a ring's wrap) the calls and the set-up of
+    // their levels cost as much as the samples.
     std::ptrdiff_t done = 0;
 #if defined(SORVANTA_AVX_MIX)
-    if (width >= 8) done = MixOcts<kDelayRight>(left, right, slots, count, line, prepared);
-    if (width >= 4) {
+    if (width >= 8 && count >= 8) done = MixOcts<kDelayRight>(left, right, slots, count, line, prepared);
+    if (width >= 4 && count - done >= 4) {
         done += MixQuads<kDelayRight>(left + done, right + done, slots + done, count - done, line, prepared);
     }
 #endif
 #if defined(__SSE2__)
-    if (width >= 2) {
+    if (width >= 2 && count - done >= 2) {
         done += MixPairs<kDelayRight>(left + done, right + done, slots + done, count - done, line, prepared);
     }
 #else
     (void)width;
 #endif
-    MixGroups<One, kDelayRight>(left + done, right + done, slots + done, count - done, line, prepared);
+    if (done < count) {
+        MixGroups<One, kDelayRight>(left + done, right + done, slots + done, count - done, line, prepared);
+    }
 }
 
 // Samples check their readings this many at a time before they are mixed,
