@@ -8,7 +8,8 @@
 // 2 MiB at a time; the kernel zeroes a huge page whole, so a smaller
 // buffer stays in small pages, touched only where it is used. A huge page
 // can cost far more than its small pages where the system backs it
-// afresh, so only a stream long enough to win that back asks.
+// afresh, so a caller asks only where the memory is used long enough to
+// win that back: a long stream, or one after another in a batch.
 #pragma once
 
 #include <cstddef>
