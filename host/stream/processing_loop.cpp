@@ -30,10 +30,38 @@ namespace {
 // travels once, in doubles, to the threads that measure and write it, and
 // is converted by the first of them.
 //
+// Frames per ProcessStream call on threads: a multiple of the plug-in's
+// 4096-sample pulls, and large enough that libsndfile's per-call cost
+// disappears.
+constexpr std::size_t kHostBlockFrames = 16384;
 // Frames per block between threads: two of the host's blocks, so that the
 // threads wake each other rarely (65536 measured no faster, and took twice
 // the memory).
 constexpr std::size_t kTransferFrames = 2 * kHostBlockFrames;
+
+// The frames of a stream's blocks: per ProcessStream call (a multiple of
+// the plug-in's 4096-sample pulls) and per block between the stages.
+struct BlockFrames {
+    std::size_t host;
+    std::size_t transfer;
+};
+
+// On threads, blocks large enough that libsndfile's per-call cost and the
+// threads' hand-overs disappear. In line, every stage works on the same
+// few thousand frames in turn, so blocks of one pull keep them in the
+// processor's cache and take fewer fresh pages: on 10 s of audio 0.94-0.95
+// of the time against the blocks on threads (16-bit and float, 120-150
+// alternating runs; 8192 frames 0.95, 4096 with reader blocks of 16384
+// 0.96). A dithered stream keeps the large blocks either way, since its
+// noise goes a host block at a time (Dither): the same file whichever way
+// it runs.
+constexpr BlockFrames kFramesOnThreads{kHostBlockFrames, kTransferFrames};
+constexpr BlockFrames kFramesInLine{4096, 4096};
+
+BlockFrames FramesFor(bool onThreads, bool dither)
+{
+    return onThreads || dither ? kFramesOnThreads : kFramesInLine;
+}
 // The reader keeps ahead of the effect with a few blocks: reading from
 // the page cache is steady.
 constexpr std::size_t kInputBlocksInFlight = 4;
@@ -143,21 +171,22 @@ template <typename Stored>
 class FileSource {
 public:
     // What the source's blocks take of the stream's arena.
-    static std::size_t ArenaBytes(SoundReader& reader, bool onThreads)
+    static std::size_t ArenaBytes(SoundReader& reader, bool onThreads, BlockFrames frames)
     {
-        const auto samples = kTransferFrames * static_cast<std::size_t>(reader.Format().channels);
+        const auto samples = frames.transfer * static_cast<std::size_t>(reader.Format().channels);
         return BlocksFor(reader.Frames(), kInputBlocksInFlight, onThreads) *
                (samples * sizeof(Stored) + BlockArena::kAlignment + BlockArena::kFileBlockSlack);
     }
 
     // The blocks come from `arena`, which outlives the source.
-    FileSource(SoundReader& reader, const SampleTap& tap, bool onThreads, BlockArena& arena)
+    FileSource(SoundReader& reader, const SampleTap& tap, bool onThreads, BlockFrames frames, BlockArena& arena)
         : reader_(reader),
           tap_(tap),
           channels_(reader.Format().channels),
           tapped_(static_cast<bool>(tap) && onThreads),
           tapsInLine_(static_cast<bool>(tap) && !onThreads),
           onThreads_(onThreads),
+          blockFrames_(frames.transfer),
           tapLeft_(tapped_ ? kTapPieceFrames : 0),
           tapRight_(tapped_ && channels_ == 2 ? kTapPieceFrames : 0),
           blocks_(BlocksFor(reader.Frames(), kInputBlocksInFlight, onThreads)),
@@ -214,7 +243,7 @@ private:
     // what was just written rather than fetching it back from memory.
     static constexpr std::size_t kTapPieceFrames = 2048;
 
-    std::size_t BlockSamples() const { return kTransferFrames * static_cast<std::size_t>(channels_); }
+    std::size_t BlockSamples() const { return blockFrames_ * static_cast<std::size_t>(channels_); }
 
     // Fills `block` and hands it to the effect. False at the end of the
     // file or on an error, once the effect's stage is closed.
@@ -222,8 +251,8 @@ private:
     {
         bool more = false;
         try {
-            block->frames = reader_.Read(block->samples, kTransferFrames);
-            more = block->frames == kTransferFrames;
+            block->frames = reader_.Read(block->samples, blockFrames_);
+            more = block->frames == blockFrames_;
             cycle_->Pass(kFill, block);
         } catch (...) {
             failure_ = std::current_exception();
@@ -332,6 +361,7 @@ private:
     const bool tapped_;      // measured on a thread of its own
     const bool tapsInLine_;  // measured as the plug-in pulls, without threads
     const bool onThreads_;
+    const std::size_t blockFrames_;
     std::vector<double> tapLeft_, tapRight_;  // the measuring stage's
     std::exception_ptr failure_;     // set by the reader before it closes the cycle
     std::exception_ptr tapFailure_;  // set by the measurer before it cancels the cycle
@@ -397,10 +427,9 @@ private:
 // thread took 0.81-0.92 of the time; on ten minutes of 16-bit audio in
 // huge pages it took 1.13 times as long (float 0.97).
 //
-// Several of the plug-in's blocks to a block: each hand-over wakes a
-// thread, which costs the effect's thread as much as copying a few
-// thousand frames.
-constexpr std::size_t kOutputBlockFrames = kTransferFrames;
+// On threads, a block is several of the plug-in's blocks (the transfer
+// frames): each hand-over wakes a thread, which costs the effect's thread
+// as much as copying a few thousand frames.
 // A quarter of a million frames of slack for the threads after the effect:
 // with fewer, the effect waited for the writer's bursts (10 ms a run).
 constexpr std::size_t kOutputBlocksInFlight = 8;
@@ -409,10 +438,10 @@ template <typename Stored>
 struct OutputBlock {
     // In `arena`, which outlives the block; the doubles only when the
     // block goes to the measuring thread.
-    OutputBlock(BlockArena& arena, int channels, bool measured)
-        : left(measured ? arena.Take<double>(kOutputBlockFrames) : nullptr),
-          right(measured && channels == 2 ? arena.Take<double>(kOutputBlockFrames) : nullptr),
-          stored(arena.Take<Stored>(kOutputBlockFrames * static_cast<std::size_t>(channels)))
+    OutputBlock(BlockArena& arena, int channels, bool measured, std::size_t frames)
+        : left(measured ? arena.Take<double>(frames) : nullptr),
+          right(measured && channels == 2 ? arena.Take<double>(frames) : nullptr),
+          stored(arena.Take<Stored>(frames * static_cast<std::size_t>(channels)))
     {
     }
     double* left;   // null unless measured
@@ -422,11 +451,11 @@ struct OutputBlock {
     std::size_t frames = 0;
 
     // What one block takes of an arena.
-    static std::size_t Bytes(int channels, bool measured)
+    static std::size_t Bytes(int channels, bool measured, std::size_t frames)
     {
         const auto c = static_cast<std::size_t>(channels);
-        return (measured ? c * (kOutputBlockFrames * sizeof(double) + BlockArena::kAlignment) : 0) +
-               kOutputBlockFrames * c * sizeof(Stored) + BlockArena::kAlignment;
+        return (measured ? c * (frames * sizeof(double) + BlockArena::kAlignment) : 0) +
+               frames * c * sizeof(Stored) + BlockArena::kAlignment;
     }
 };
 
@@ -438,10 +467,10 @@ class FileSink {
 public:
     // What the sink's blocks take of the stream's arena.
     static std::size_t ArenaBytes(int channels, const SampleTap& tap, const std::optional<std::uint64_t>& frames,
-                                  bool onThreads, BlockArena::Pages pages)
+                                  bool onThreads, BlockFrames blockFrames, BlockArena::Pages pages)
     {
         return BlocksFor(frames, kOutputBlocksInFlight, onThreads) *
-               OutputBlock<Stored>::Bytes(channels, Measured(tap, onThreads, pages));
+               OutputBlock<Stored>::Bytes(channels, Measured(tap, onThreads, pages), blockFrames.transfer);
     }
 
     // `frames`: the stream's length, when known. Without threads of its
@@ -449,19 +478,20 @@ public:
     // each block written as it fills. The blocks come from `arena`, which
     // outlives the sink, in `pages`.
     FileSink(SoundWriter& writer, int channels, bool dither, const SampleTap& tap,
-             const std::optional<std::uint64_t>& frames, bool onThreads, BlockArena& arena,
-             BlockArena::Pages pages)
+             const std::optional<std::uint64_t>& frames, bool onThreads, BlockFrames blockFrames,
+             BlockArena& arena, BlockArena::Pages pages)
         : writer_(writer),
           channels_(static_cast<std::size_t>(channels)),
           tap_(tap),
           measured_(Measured(tap, onThreads, pages)),
           onThreads_(onThreads),
+          blockFrames_(blockFrames),
           blocks_(BlocksFor(frames, kOutputBlocksInFlight, onThreads)),
           arena_(arena),
           cycle_(std::make_unique<SinkCycle>(blocks_,
                                              [this, channels, measured = measured_] {
-                                                 return std::make_unique<OutputBlock<Stored>>(arena_, channels,
-                                                                                              measured);
+                                                 return std::make_unique<OutputBlock<Stored>>(
+                                                     arena_, channels, measured, blockFrames_.transfer);
                                              })),
           measurer_(measured_
                         ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
@@ -486,7 +516,7 @@ public:
                 if (current_ == nullptr) throw std::logic_error("the output's threads stopped without an error");
                 current_->frames = 0;
             }
-            const std::size_t take = std::min(frames - done, kOutputBlockFrames - current_->frames);
+            const std::size_t take = std::min(frames - done, blockFrames_.transfer - current_->frames);
             if (measured_) {
                 CopyPastCache(current_->left + current_->frames, left + done, take);
                 if (right != nullptr) CopyPastCache(current_->right + current_->frames, right + done, take);
@@ -497,7 +527,7 @@ public:
             }
             current_->frames += take;
             done += take;
-            if (current_->frames == kOutputBlockFrames) HandOn();
+            if (current_->frames == blockFrames_.transfer) HandOn();
         }
     }
 
@@ -557,8 +587,8 @@ private:
     template <typename SeeFirst>
     void ConvertBlock(OutputBlock<Stored>& block, Stored* out, SeeFirst&& alsoFirst)
     {
-        for (std::size_t at = 0; at < block.frames; at += kHostBlockFrames) {
-            const std::size_t frames = std::min<std::size_t>(kHostBlockFrames, block.frames - at);
+        for (std::size_t at = 0; at < block.frames; at += blockFrames_.host) {
+            const std::size_t frames = std::min(blockFrames_.host, block.frames - at);
             alsoFirst(at, frames);
             Convert(block.left + at, channels_ == 2 ? block.right + at : nullptr, frames, out + at * channels_);
         }
@@ -609,6 +639,7 @@ private:
     // effect's thread converts, measuring first when there is a tap.
     const bool measured_;
     const bool onThreads_;
+    const BlockFrames blockFrames_;
     std::optional<Dither> dither_;
     using SinkCycle = BlockCycle<OutputBlock<Stored>, kSinkStages>;
     const std::size_t blocks_;
@@ -646,35 +677,38 @@ StreamResult Stream(Effect& effect, SoundReader& reader, SoundWriter& writer, in
     // them are faulted in 4 KiB at a time, and the last huge page is shared
     // rather than one rounded up for each. The host's block is left as the
     // system gives it (nothing reads more than the plug-in wrote).
-    const std::size_t hostBlockBytes = kHostBlockFrames * sizeof(double) + BlockArena::kAlignment;
+    const BlockFrames blockFrames = FramesFor(onThreads, options.dither);
+    const std::size_t hostFrames = blockFrames.host;
+    const std::size_t hostBlockBytes = hostFrames * sizeof(double) + BlockArena::kAlignment;
     const CountsAsEnded countsOnceItsMemoryIsBack;
     const BlockArena::Pages pages = PagesFor(reader.Frames());
     BlockArena arena((stereo ? 2 : 1) * hostBlockBytes +
-                         FileSink<Out>::ArenaBytes(streamChannels, options.output, reader.Frames(), onThreads, pages) +
-                         FileSource<In>::ArenaBytes(reader, onThreads),
+                         FileSink<Out>::ArenaBytes(streamChannels, options.output, reader.Frames(), onThreads,
+                                                   blockFrames, pages) +
+                         FileSource<In>::ArenaBytes(reader, onThreads, blockFrames),
                      pages);
-    double* const left = arena.Take<double>(kHostBlockFrames);
-    double* const right = stereo ? arena.Take<double>(kHostBlockFrames) : nullptr;
+    double* const left = arena.Take<double>(hostFrames);
+    double* const right = stereo ? arena.Take<double>(hostFrames) : nullptr;
     // The output is as long as the input.
-    FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames(), onThreads, arena,
-                       pages);
-    FileSource<In> source(reader, options.input, onThreads, arena);
+    FileSink<Out> sink(writer, streamChannels, options.dither, options.output, reader.Frames(), onThreads,
+                       blockFrames, arena, pages);
+    FileSource<In> source(reader, options.input, onThreads, blockFrames, arena);
     effect.OpenStream(streamChannels, reader.Format().sampleRate, &FileSource<In>::Pull, &source);
     const OpenStreamGuard closeStream(effect);
 
     StreamResult result;
     for (;;) {
-        SampleBlock block{kHostBlockFrames, left, right};
+        SampleBlock block{static_cast<std::uint32_t>(hostFrames), left, right};
         const std::uint32_t processed = effect.Process(block);
         source.RethrowFailure();
-        if (processed > kHostBlockFrames) {
+        if (processed > hostFrames) {
             throw HostError(effect.LibraryPath(), "the plug-in reported more samples than it was asked for");
         }
         sink.Write(processed, left, right);
         result.frames += processed;
         if (onProgress) onProgress(result.frames);
         // A short count is the end of the input.
-        if (processed < kHostBlockFrames) break;
+        if (processed < hostFrames) break;
     }
     sink.Finish();
     source.FinishTap();

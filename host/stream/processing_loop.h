@@ -12,10 +12,6 @@
 
 namespace sorvanta::host {
 
-// Frames per ProcessStream call: a multiple of the plug-in's 4096-sample
-// pulls, and large enough that libsndfile's per-call cost disappears.
-constexpr std::uint32_t kHostBlockFrames = 16384;
-
 struct StreamResult {
     std::uint64_t frames = 0;
     // NaN and infinite samples written to an integer file, as 0.

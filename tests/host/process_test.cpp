@@ -78,8 +78,9 @@ TEST_P(Widening, OutputIsTheDefaultMixOfTheInput)
                       << (at >= 0 && static_cast<std::size_t>(at) < output.samples.size() ? output.samples[at] : 0.0);
 }
 
-// Lengths cross the host's 16384-frame blocks and the plug-in's 4096-sample
-// pulls, end exactly on a block, fall short of the delay, or are empty.
+// Lengths cross the host's blocks (4096 frames in line, as these short
+// files run, 16384 on threads) and the plug-in's 4096-sample pulls, end
+// exactly on a block, fall short of the delay, or are empty.
 INSTANTIATE_TEST_SUITE_P(
     Process, Widening,
     ::testing::Values(WideningCase{"double_44100_partial_block", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 44100, 50000},
