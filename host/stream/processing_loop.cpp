@@ -62,6 +62,7 @@ BlockFrames FramesFor(bool onThreads, bool dither)
 {
     return onThreads || dither ? kFramesOnThreads : kFramesInLine;
 }
+
 // The reader keeps ahead of the effect with a few blocks: reading from
 // the page cache is steady.
 constexpr std::size_t kInputBlocksInFlight = 4;
