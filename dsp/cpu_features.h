@@ -16,7 +16,9 @@
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #include <cpuid.h>
 #define SORVANTA_CPUID 1
-#if defined(__linux__) && defined(__has_include)
+// glibc's header is written in C, which GCC's C++ accepts and clang's does
+// not (_Bool); a clang build asks the processor.
+#if defined(__linux__) && defined(__has_include) && !defined(__clang__)
 #if __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define SORVANTA_CPU_FROM_LIBC 1
