@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -29,13 +30,28 @@ public:
     BlockCycle(const BlockCycle&) = delete;
     BlockCycle& operator=(const BlockCycle&) = delete;
 
+    // The thread of `stage` looks for items every `interval` while it has
+    // none, instead of being woken for each: what passes an item to it
+    // then makes no system call. Closing and cancelling still wake it.
+    // Only for a stage with a thread of its own.
+    void LookEvery(std::size_t stage, std::chrono::microseconds interval)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        lookEvery_[stage] = interval;
+    }
+
     // Waits for an item for `stage`; null once cancelled, or once the stage
     // is closed and has nothing left.
     Item* Take(std::size_t stage)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         Ring& ring = waiting_[stage];
-        arrived_[stage].wait(lock, [&] { return cancelled_ || !ring.Empty() || closed_[stage]; });
+        const auto ready = [&] { return cancelled_ || !ring.Empty() || closed_[stage]; };
+        if (lookEvery_[stage].count() > 0) {
+            while (!ready()) arrived_[stage].wait_for(lock, lookEvery_[stage]);
+        } else {
+            arrived_[stage].wait(lock, ready);
+        }
         if (cancelled_ || ring.Empty()) return nullptr;
         return ring.Pop();
     }
@@ -44,11 +60,15 @@ public:
     void Pass(std::size_t stage, Item* item)
     {
         const std::size_t next = (stage + 1) % Stages;
+        bool wake = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             waiting_[next].Push(item);
+            // A stage that looks for items is woken only once everything is
+            // there, for WaitForAll().
+            wake = lookEvery_[next].count() == 0 || waiting_[next].Count() == pool_.size();
         }
-        arrived_[next].notify_one();
+        if (wake) arrived_[next].notify_one();
     }
 
     // Nothing more will reach the stage after `stage`.
@@ -116,6 +136,7 @@ private:
     std::array<std::condition_variable, Stages> arrived_;
     std::array<Ring, Stages> waiting_;
     std::array<bool, Stages> closed_{};
+    std::array<std::chrono::microseconds, Stages> lookEvery_{};
     bool cancelled_ = false;
 };
 

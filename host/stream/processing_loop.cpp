@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -124,6 +125,30 @@ BlockArena::Pages PagesFor(const std::optional<std::uint64_t>& frames)
     return pay ? BlockArena::Pages::kHugeWhereWhole : BlockArena::Pages::kSmall;
 }
 
+// The threads that take blocks from the effect's look for them at this
+// interval while they have none, rather than being woken for each: a
+// wake-up costs the thread that gives it a system call and, under a
+// hypervisor, an interrupt sent to another processor, about 6 us each,
+// and it was the effect's thread, the slowest stage, that gave them
+// (`perf`: a tenth of its time on a minute of audio, in try_to_wake_up).
+// The looking costs the threads with time to spare. A fraction of the
+// time the effect takes for a block (100-150 us for 32768 frames here),
+// so that a block seldom waits long: against waking, on 60 s of 16-bit
+// audio 0.86 of the time (0.89 with --quiet), ten minutes 0.99 (16-bit)
+// and 0.93-1.01 (float), 60 s and 20 s of float 1.01; every 50 us, which
+// the kernel's timer slack makes 50-100, took ten minutes of float 1.07-
+// 1.15 times as long (15-core AMD EPYC, Zen 5, 12-40 alternating runs).
+constexpr std::chrono::microseconds kLookForBlocksEvery{25};
+
+// `cycle`, whose `stage` takes the effect's blocks, set to look for them
+// when the stages run on threads; before any of those threads starts.
+template <typename CycleType>
+std::unique_ptr<CycleType> LookingForBlocks(std::unique_ptr<CycleType> cycle, bool onThreads, std::size_t stage)
+{
+    if (onThreads) cycle->LookEvery(stage, kLookForBlocksEvery);
+    return cycle;
+}
+
 // Runs one stage's work on a block. What it throws is kept for the stream's
 // own thread to throw again, and cancels the cycle, so that every stage
 // stops rather than wait for a block that will not come. False then.
@@ -192,9 +217,13 @@ public:
           tapRight_(tapped_ && channels_ == 2 ? kTapPieceFrames : 0),
           blocks_(BlocksFor(reader.Frames(), kInputBlocksInFlight, onThreads)),
           arena_(arena),
-          cycle_(std::make_unique<Cycle<Stored, kSourceStages>>(blocks_, [this] {
-              return std::make_unique<StoredBlock<Stored>>(arena_.TakeForFiles<Stored>(BlockSamples()));
-          })),
+          cycle_(LookingForBlocks(std::make_unique<Cycle<Stored, kSourceStages>>(
+                                      blocks_,
+                                      [this] {
+                                          return std::make_unique<StoredBlock<Stored>>(
+                                              arena_.TakeForFiles<Stored>(BlockSamples()));
+                                      }),
+                                  onThreads, tapped_ ? kMeasure : kFill)),
           measurer_(tapped_
                         ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
                         : nullptr),
@@ -489,11 +518,13 @@ public:
           blockFrames_(blockFrames),
           blocks_(BlocksFor(frames, kOutputBlocksInFlight, onThreads)),
           arena_(arena),
-          cycle_(std::make_unique<SinkCycle>(blocks_,
-                                             [this, channels, measured = measured_] {
-                                                 return std::make_unique<OutputBlock<Stored>>(
-                                                     arena_, channels, measured, blockFrames_.transfer);
-                                             })),
+          cycle_(LookingForBlocks(std::make_unique<SinkCycle>(blocks_,
+                                                              [this, channels, measured = measured_] {
+                                                                  return std::make_unique<OutputBlock<Stored>>(
+                                                                      arena_, channels, measured,
+                                                                      blockFrames_.transfer);
+                                                              }),
+                                  onThreads, measured_ ? kMeasureOutput : kWrite)),
           measurer_(measured_
                         ? std::make_unique<StageThread>([this] { cycle_->Cancel(); }, [this] { MeasureAll(); })
                         : nullptr),
