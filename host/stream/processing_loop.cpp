@@ -458,8 +458,9 @@ private:
 // huge pages it took 1.13 times as long (float 0.97).
 //
 // On threads, a block is several of the plug-in's blocks (the transfer
-// frames): each hand-over wakes a thread, which costs the effect's thread
-// as much as copying a few thousand frames.
+// frames), so that hand-overs are few: each took the effect's thread, when
+// it still woke the thread after it, as long as copying a few thousand
+// frames (the writer now looks for blocks, kLookForBlocksEvery).
 // A quarter of a million frames of slack for the threads after the effect:
 // with fewer, the effect waited for the writer's bursts (10 ms a run).
 constexpr std::size_t kOutputBlocksInFlight = 8;
