@@ -1,6 +1,7 @@
 #include "host/stream/sample_conversion.h"
 
 #include "dsp/cpu_features.h"
+#include "host/stream/fetch_ahead.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -233,6 +234,7 @@ __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t Deinte
     const __m512d wideScale = _mm512_set1_pd(scale);
     std::size_t i = 0;
     for (; i + 8 <= frames; i += 8) {
+        FetchAhead(in + 2 * i);
         const __m256i frames8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * i));
         const __m512i widened = _mm512_cvtepi16_epi32(_mm256_permutexvar_epi16(byChannel, frames8));
         const __m512d l = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(widened, 0));
@@ -253,6 +255,7 @@ __attribute__((target("avx"))) std::size_t DeinterleaveQuads(const short* in, st
     const __m256d wideScale = _mm256_set1_pd(scale);
     std::size_t i = 0;
     for (; i + 4 <= frames; i += 4) {
+        FetchAhead(in + 2 * i);
         const __m128i frames4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
         const __m128i sorted = _mm_shuffle_epi8(frames4, byChannel);
         const __m128i l = _mm_cvtepi16_epi32(sorted);
@@ -264,23 +267,6 @@ __attribute__((target("avx"))) std::size_t DeinterleaveQuads(const short* in, st
 }
 #endif
 
-// The first path the build and the processor have, from `wanted` down.
-ConversionPath Available(ConversionPath wanted)
-{
-#if defined(SORVANTA_HAS_AVX_PATH)
-    if (wanted == ConversionPath::Best) wanted = ConversionPath::Avx512;
-    if (wanted == ConversionPath::Avx512 && !ProcessorHasFastAvx512()) wanted = ConversionPath::Avx;
-    if (wanted == ConversionPath::Avx && !ProcessorHasAvx()) wanted = ConversionPath::Sse2;
-#else
-    if (wanted == ConversionPath::Best || wanted == ConversionPath::Avx512 || wanted == ConversionPath::Avx) {
-        wanted = ConversionPath::Sse2;
-    }
-#endif
-#if !defined(__SSE2__)
-    if (wanted == ConversionPath::Sse2) wanted = ConversionPath::Scalar;
-#endif
-    return wanted;
-}
 
 template <typename Stored>
 std::uint64_t Interleave(ConversionPath path, std::size_t frames, const double* left, const double* right,
@@ -289,7 +275,7 @@ std::uint64_t Interleave(ConversionPath path, std::size_t frames, const double* 
     std::uint64_t nonFinite = 0;
     std::size_t done = 0;
     if (right != nullptr) {
-        switch (Available(path)) {
+        switch (AvailableConversionPath(path)) {
 #if defined(SORVANTA_HAS_AVX_PATH)
         case ConversionPath::Avx512:
             done = InterleaveEights(frames, left, right, q, out, nonFinite);
@@ -308,14 +294,31 @@ std::uint64_t Interleave(ConversionPath path, std::size_t frames, const double* 
 
 } // namespace
 
-bool HasConversionPath(ConversionPath path) { return Available(path) == path; }
+ConversionPath AvailableConversionPath(ConversionPath wanted)
+{
+#if defined(SORVANTA_HAS_AVX_PATH)
+    if (wanted == ConversionPath::Best) wanted = ConversionPath::Avx512;
+    if (wanted == ConversionPath::Avx512 && !ProcessorHasFastAvx512()) wanted = ConversionPath::Avx;
+    if (wanted == ConversionPath::Avx && !ProcessorHasAvx()) wanted = ConversionPath::Sse2;
+#else
+    if (wanted == ConversionPath::Best || wanted == ConversionPath::Avx512 || wanted == ConversionPath::Avx) {
+        wanted = ConversionPath::Sse2;
+    }
+#endif
+#if !defined(__SSE2__)
+    if (wanted == ConversionPath::Sse2) wanted = ConversionPath::Scalar;
+#endif
+    return wanted;
+}
+
+bool HasConversionPath(ConversionPath path) { return AvailableConversionPath(path) == path; }
 
 void DeinterleaveStereo(const short* in, std::size_t frames, double scale, double* left, double* right,
                         ConversionPath path)
 {
     std::size_t i = 0;
 #if defined(SORVANTA_HAS_AVX_PATH)
-    const ConversionPath available = Available(path);
+    const ConversionPath available = AvailableConversionPath(path);
     if (available == ConversionPath::Avx512) i = DeinterleaveEights(in, frames, scale, left, right);
     if (available == ConversionPath::Avx512 || available == ConversionPath::Avx) {
         i += DeinterleaveQuads(in + 2 * i, frames - i, scale, left + i, right + i);
