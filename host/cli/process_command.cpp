@@ -157,6 +157,7 @@ ProcessedFile ProcessFile(const Options& options, const Plugin& plugin, const st
     StagedOutput& staged = *result.staged;
     SoundWriter writer(staged.Descriptor(), staged.WritingName(), output);
     writer.SetTags(reader.Tags());
+    if (reader.Frames()) writer.ExpectFrames(*reader.Frames());
     const auto progress = showProgress ? MaybeProgressLine(options.quiet, reader) : nullptr;
     const StreamResult streamed = RunEffect(
         *effect, reader, writer, streamChannels,

@@ -37,6 +37,16 @@ constexpr off_t kLongFileBytes = off_t{8} << 20;
 // written.
 constexpr std::size_t kDirectReadBytes = kSmallBufferBytes;
 
+// A file system that allocates a new file's blocks as pages are written
+// (ext4's delayed allocation) does that work for every page; given the
+// room ahead in one piece, it writes into blocks it already has. Writing
+// a minute of float audio into a new file took 0.65 of the time; whole
+// runs took 0.89 on a minute or ten of float audio and 0.96-0.98 on 16-bit
+// or ten seconds. The room is asked for a step at a time, so that a length
+// a damaged header overstates holds at most one step more than is written
+// until ReleaseUnwritten(), and never more than the expected length.
+constexpr off_t kReserveStep = off_t{8} << 20;
+
 // The buffer starts on a page, and reads fill it from offsets that are
 // whole pages (as sequential writes from the start of a file flush it),
 // so that the kernel's copy has source and destination at the same offset
@@ -216,8 +226,34 @@ sf_count_t BufferedFile::ReadDirect(char* destination, std::size_t bytes)
     return static_cast<sf_count_t>(done);
 }
 
+void BufferedFile::ReserveUpTo(off_t end)
+{
+#if defined(__linux__)
+    if (end <= reserved_ || reserved_ >= expectedLength_) return;
+    const off_t upTo = std::min(expectedLength_, std::max(end, reserved_ + kReserveStep));
+    // Only a hint: without it, the writes allocate as they go. The room
+    // keeps the file's length, which only the writes set.
+    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, reserved_, upTo - reserved_) != 0) {
+        expectedLength_ = 0;  // not here (another file system, a pipe): asked no more
+        return;
+    }
+    reserved_ = upTo;
+#else
+    (void)end;
+#endif
+}
+
+void BufferedFile::ReleaseUnwritten()
+{
+    if (reserved_ <= length_) return;
+    // Cutting a file to its own length frees the blocks beyond it; where
+    // that fails, the room stays taken and the file is as written.
+    if (::ftruncate(fd_, length_) == 0) reserved_ = length_;
+}
+
 bool BufferedFile::WriteAt(off_t offset, const char* data, std::size_t size)
 {
+    ReserveUpTo(offset + static_cast<off_t>(size));
     while (size > 0) {
         const ssize_t put = ::pwrite(fd_, data, size, offset);
         if (put < 0 && errno == EINTR) continue;

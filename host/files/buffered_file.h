@@ -29,9 +29,18 @@ public:
     sf_count_t Tell() const { return position_; }
     sf_count_t Length() const { return length_; }
 
+    // Where the file being written will end, when that is known ahead:
+    // the file system is asked for the room up to there a step at a time
+    // ahead of the writing (buffered_file.cpp).
+    void ExpectLength(off_t length) { expectedLength_ = length; }
+
     // Writes out what is pending. False with errno set when the system
     // refused; the first such failure is also kept in Error().
     bool Flush();
+
+    // Gives back room asked for past what was written, once the file is
+    // complete: a length that a damaged header overstated.
+    void ReleaseUnwritten();
     int Error() const { return error_; }
 
 private:
@@ -42,6 +51,9 @@ private:
     sf_count_t ReadDirect(char* destination, std::size_t bytes);
     // Called only while the buffer holds nothing still needed.
     void GrowIfLong();
+    // Asks for the room of the file up to `end` and a step beyond, within
+    // the expected length.
+    void ReserveUpTo(off_t end);
 
     struct Free {
         void operator()(char* memory) const { std::free(memory); }
@@ -55,6 +67,8 @@ private:
     std::size_t filled_ = 0;  // bytes of buffer_ that are valid or pending
     off_t position_ = 0;
     off_t length_ = 0;
+    off_t expectedLength_ = 0;
+    off_t reserved_ = 0;  // the file's room asked for so far, from its start
     int error_ = 0;
 };
 

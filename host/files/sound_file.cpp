@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "host/host_error.h"
 #include "host/message_text.h"
@@ -57,6 +59,24 @@ SampleType TypeFor(int format)
 
 // Full scale of the type that carries a file's integers: 2^15 or 2^31.
 double TypeFullScale(SampleType type) { return type == SampleType::Short ? 32768.0 : 2147483648.0; }
+
+// Containers that store PCM and float frames as they are, one after
+// another behind the header, so that the frames to come say how long the
+// file will be.
+bool StoresFramesAsTheyAre(int format)
+{
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_W64:
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_AU:
+    case SF_FORMAT_CAF:
+    case SF_FORMAT_RAW: return true;
+    default: return false;
+    }
+}
 
 } // namespace
 
@@ -193,6 +213,7 @@ SoundWriter::SoundWriter(int fd, const std::string& path, const SoundFormat& for
             throw HostError(path, "cannot set the compression level " + std::to_string(level));
         }
     }
+    channels_ = format.channels;
     writtenFormat_ = format.format;
     wavWhenSmall_ = format.wavWhenSmall;
     if (wavWhenSmall_) sf_command(file_.get(), SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
@@ -210,6 +231,15 @@ SoundWriter::SoundWriter(int fd, const std::string& path, const SoundFormat& for
 void SoundWriter::SetTags(const SoundTags& tags)
 {
     for (const auto& [kind, text] : tags) sf_set_string(file_.get(), kind, text.c_str());
+}
+
+void SoundWriter::ExpectFrames(std::uint64_t frames)
+{
+    const auto bits = SampleBits(writtenFormat_);
+    if (!bits || !StoresFramesAsTheyAre(writtenFormat_)) return;
+    const auto frameBytes = static_cast<std::uint64_t>(*bits / 8) * static_cast<std::uint64_t>(channels_);
+    const auto ahead = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max() - io_->Tell()) / frameBytes;
+    io_->ExpectLength(io_->Tell() + static_cast<off_t>(std::min(frames, ahead) * frameBytes));
 }
 
 void SoundWriter::Write(const short* interleaved, std::size_t frames)
@@ -245,6 +275,7 @@ void SoundWriter::Close()
     if (!file_) return;
     const int error = sf_close(file_.release());
     if (io_->Error() != 0 || !io_->Flush()) throw HostError(path_, "write failed: " + WriteFailureReason(io_->Error()));
+    io_->ReleaseUnwritten();
     if (error != SF_ERR_NO_ERROR) throw HostError(path_, "write failed: " + SndfileMessage(sf_error_number(error)));
     // Below 2^32 - 1 bytes in all, libsndfile writes RF64's layout under a
     // RIFF header instead: a WAV with the extensible format chunk.

@@ -110,6 +110,11 @@ public:
     // cannot hold is left out.
     void SetTags(const SoundTags& tags);
 
+    // How many frames are coming, before the first Write(): a container
+    // that stores every frame in the same number of bytes then has its
+    // room asked for ahead of the writing (BufferedFile::ExpectLength).
+    void ExpectFrames(std::uint64_t frames);
+
     // Appends `frames` interleaved frames of Type(). Throws HostError.
     void Write(const short* interleaved, std::size_t frames);
     void Write(const int* interleaved, std::size_t frames);
@@ -125,6 +130,7 @@ public:
 
 private:
     std::string path_;
+    int channels_ = 0;
     int writtenFormat_ = 0;
     bool wavWhenSmall_ = false;
     std::unique_ptr<BufferedFile> io_;

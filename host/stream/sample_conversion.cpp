@@ -1,6 +1,7 @@
 #include "host/stream/sample_conversion.h"
 
 #include "dsp/cpu_features.h"
+#include "host/stream/fetch_ahead.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -174,17 +175,56 @@ struct WiderQuantiser {
     __m512d magnitude, largest, shift, fullScale, lowest, highest, justify;
 };
 
+// Rounds as the shift in QuantiseSample() does, to the nearest and ties to
+// even, in one instruction that ignores the rounding mode: the same values
+// for everything within the saturated range. A justification of 1 (16-bit
+// files in shorts, 32-bit in ints) leaves nothing to multiply, and the
+// rounding goes into the conversion itself.
+template <bool Justified>
 __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) inline __m256i QuantiseEight(
-    const WiderQuantiser& q, const double* unit, unsigned& finiteMask)
+    const WiderQuantiser& q, const double* unit, __mmask8& finite)
 {
+    constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
     const __m512d value = _mm512_loadu_pd(unit);
-    const __mmask8 finite = _mm512_cmp_pd_mask(_mm512_and_pd(value, q.magnitude), q.largest, _CMP_LE_OQ);
-    finiteMask = finite;
+    finite = _mm512_cmp_pd_mask(_mm512_and_pd(value, q.magnitude), q.largest, _CMP_LE_OQ);
     __m512d scaled = _mm512_maskz_mul_pd(finite, value, q.fullScale);
     scaled = _mm512_max_pd(scaled, q.lowest);
     scaled = _mm512_min_pd(scaled, q.highest);
-    scaled = _mm512_sub_pd(_mm512_add_pd(scaled, q.shift), q.shift);
-    return _mm512_cvttpd_epi32(_mm512_mul_pd(scaled, q.justify));
+    if constexpr (Justified) {
+        return _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_roundscale_pd(scaled, kNearest), q.justify));
+    } else {
+        return _mm512_cvt_roundpd_epi32(scaled, kNearest);
+    }
+}
+
+template <bool Justified, typename Stored>
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t InterleaveEightsOf(
+    std::size_t frames, const double* left, const double* right, const WiderQuantiser& wide, Stored* out,
+    std::uint64_t& nonFinite)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        __mmask8 leftFinite = 0;
+        __mmask8 rightFinite = 0;
+        const __m256i l = QuantiseEight<Justified>(wide, left + i, leftFinite);
+        const __m256i r = QuantiseEight<Justified>(wide, right + i, rightFinite);
+        // Nearly every sample is finite: counted only where one is not.
+        if ((leftFinite & rightFinite) != 0xFF) {
+            nonFinite += static_cast<std::uint64_t>(16 - __builtin_popcount(leftFinite) - __builtin_popcount(rightFinite));
+        }
+        // Frames 0, 1, 4, 5 and 2, 3, 6, 7, each left then right.
+        const __m256i low = _mm256_unpacklo_epi32(l, r);
+        const __m256i high = _mm256_unpackhi_epi32(l, r);
+        if constexpr (sizeof(Stored) == 2) {
+            // Packing works within each half, which puts the frames in order.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), _mm256_packs_epi32(low, high));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), _mm256_permute2x128_si256(low, high, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i + 8),
+                                _mm256_permute2x128_si256(low, high, 0x31));
+        }
+    }
+    return i;
 }
 
 template <typename Stored>
@@ -199,28 +239,13 @@ __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t Interl
                               _mm512_set1_pd(-q.fullScale),
                               _mm512_set1_pd(q.fullScale - 1.0),
                               _mm512_set1_pd(q.justify)};
-    std::uint64_t finiteCount = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= frames; i += 8) {
-        unsigned leftMask = 0;
-        unsigned rightMask = 0;
-        const __m256i l = QuantiseEight(wide, left + i, leftMask);
-        const __m256i r = QuantiseEight(wide, right + i, rightMask);
-        finiteCount += static_cast<std::uint64_t>(__builtin_popcount(leftMask) + __builtin_popcount(rightMask));
-        // Frames 0, 1, 4, 5 and 2, 3, 6, 7, each left then right.
-        const __m256i low = _mm256_unpacklo_epi32(l, r);
-        const __m256i high = _mm256_unpackhi_epi32(l, r);
-        if constexpr (sizeof(Stored) == 2) {
-            // Packing works within each half, which puts the frames in order.
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), _mm256_packs_epi32(low, high));
-        } else {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), _mm256_permute2x128_si256(low, high, 0x20));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i + 8),
-                                _mm256_permute2x128_si256(low, high, 0x31));
-        }
-    }
-    nonFinite += 2 * i - finiteCount;
-    return i;
+    // Counted here rather than through `nonFinite`, which the compiler
+    // would have to store on every round in case `out` overlaps it.
+    std::uint64_t count = 0;
+    const std::size_t done = q.justify == 1.0 ? InterleaveEightsOf<false>(frames, left, right, wide, out, count)
+                                              : InterleaveEightsOf<true>(frames, left, right, wide, out, count);
+    nonFinite += count;
+    return done;
 }
 
 // Eight 16-bit frames, where AVX-512 runs at full clock: one permutation
@@ -233,6 +258,7 @@ __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t Deinte
     const __m512d wideScale = _mm512_set1_pd(scale);
     std::size_t i = 0;
     for (; i + 8 <= frames; i += 8) {
+        FetchAhead(in + 2 * i);
         const __m256i frames8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * i));
         const __m512i widened = _mm512_cvtepi16_epi32(_mm256_permutexvar_epi16(byChannel, frames8));
         const __m512d l = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(widened, 0));
@@ -253,6 +279,7 @@ __attribute__((target("avx"))) std::size_t DeinterleaveQuads(const short* in, st
     const __m256d wideScale = _mm256_set1_pd(scale);
     std::size_t i = 0;
     for (; i + 4 <= frames; i += 4) {
+        FetchAhead(in + 2 * i);
         const __m128i frames4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
         const __m128i sorted = _mm_shuffle_epi8(frames4, byChannel);
         const __m128i l = _mm_cvtepi16_epi32(sorted);
@@ -264,23 +291,6 @@ __attribute__((target("avx"))) std::size_t DeinterleaveQuads(const short* in, st
 }
 #endif
 
-// The first path the build and the processor have, from `wanted` down.
-ConversionPath Available(ConversionPath wanted)
-{
-#if defined(SORVANTA_HAS_AVX_PATH)
-    if (wanted == ConversionPath::Best) wanted = ConversionPath::Avx512;
-    if (wanted == ConversionPath::Avx512 && !ProcessorHasFastAvx512()) wanted = ConversionPath::Avx;
-    if (wanted == ConversionPath::Avx && !ProcessorHasAvx()) wanted = ConversionPath::Sse2;
-#else
-    if (wanted == ConversionPath::Best || wanted == ConversionPath::Avx512 || wanted == ConversionPath::Avx) {
-        wanted = ConversionPath::Sse2;
-    }
-#endif
-#if !defined(__SSE2__)
-    if (wanted == ConversionPath::Sse2) wanted = ConversionPath::Scalar;
-#endif
-    return wanted;
-}
 
 template <typename Stored>
 std::uint64_t Interleave(ConversionPath path, std::size_t frames, const double* left, const double* right,
@@ -289,7 +299,7 @@ std::uint64_t Interleave(ConversionPath path, std::size_t frames, const double* 
     std::uint64_t nonFinite = 0;
     std::size_t done = 0;
     if (right != nullptr) {
-        switch (Available(path)) {
+        switch (AvailableConversionPath(path)) {
 #if defined(SORVANTA_HAS_AVX_PATH)
         case ConversionPath::Avx512:
             done = InterleaveEights(frames, left, right, q, out, nonFinite);
@@ -308,14 +318,31 @@ std::uint64_t Interleave(ConversionPath path, std::size_t frames, const double* 
 
 } // namespace
 
-bool HasConversionPath(ConversionPath path) { return Available(path) == path; }
+ConversionPath AvailableConversionPath(ConversionPath wanted)
+{
+#if defined(SORVANTA_HAS_AVX_PATH)
+    if (wanted == ConversionPath::Best) wanted = ConversionPath::Avx512;
+    if (wanted == ConversionPath::Avx512 && !ProcessorHasFastAvx512()) wanted = ConversionPath::Avx;
+    if (wanted == ConversionPath::Avx && !ProcessorHasAvx()) wanted = ConversionPath::Sse2;
+#else
+    if (wanted == ConversionPath::Best || wanted == ConversionPath::Avx512 || wanted == ConversionPath::Avx) {
+        wanted = ConversionPath::Sse2;
+    }
+#endif
+#if !defined(__SSE2__)
+    if (wanted == ConversionPath::Sse2) wanted = ConversionPath::Scalar;
+#endif
+    return wanted;
+}
+
+bool HasConversionPath(ConversionPath path) { return AvailableConversionPath(path) == path; }
 
 void DeinterleaveStereo(const short* in, std::size_t frames, double scale, double* left, double* right,
                         ConversionPath path)
 {
     std::size_t i = 0;
 #if defined(SORVANTA_HAS_AVX_PATH)
-    const ConversionPath available = Available(path);
+    const ConversionPath available = AvailableConversionPath(path);
     if (available == ConversionPath::Avx512) i = DeinterleaveEights(in, frames, scale, left, right);
     if (available == ConversionPath::Avx512 || available == ConversionPath::Avx) {
         i += DeinterleaveQuads(in + 2 * i, frames - i, scale, left + i, right + i);

@@ -27,12 +27,27 @@ struct IntegerQuantiser {
 // Deinterleave's loop.
 enum class ConversionPath { Best, Avx512, Avx, Sse2, Scalar };
 
+// The path that `wanted` comes to on this build and processor: the first
+// of them it has, from `wanted` down.
+ConversionPath AvailableConversionPath(ConversionPath wanted);
+
 // Deinterleave() of a 16-bit stereo block, the stream's commonest input:
 // each sample converted and scaled exactly as the loop for other types
 // does, four frames at a time where the processor has AVX (the loop as
 // the compiler vectorises it for SSE2 spends most of its time reordering).
 void DeinterleaveStereo(const short* in, std::size_t frames, double scale, double* left, double* right,
                         ConversionPath path);
+
+// The same for a float stereo block: each sample widened and scaled as
+// the loop does, in vectors (the compiler leaves that loop scalar, and on
+// a long float file it took the effect's thread longer than the mix).
+void DeinterleaveStereo(const float* in, std::size_t frames, double scale, double* left, double* right,
+                        ConversionPath path);
+
+// InterleaveFloats() of a stereo block into a float file, in vectors:
+// each sample narrowed as a single conversion rounds it.
+void InterleaveStereo(std::size_t frames, const double* left, const double* right, float* out,
+                      ConversionPath path);
 
 // Spreads `frames` frames of `channels` interleaved samples into `left`
 // and `right` (null for a mono stream; a mono file feeds both channels of
@@ -41,7 +56,7 @@ template <typename Stored>
 void Deinterleave(const Stored* in, std::size_t frames, int channels, double scale, double* left, double* right)
 {
     if (channels == 2 && right != nullptr) {
-        if constexpr (std::is_same_v<Stored, short>) {
+        if constexpr (std::is_same_v<Stored, short> || std::is_same_v<Stored, float>) {
             DeinterleaveStereo(in, frames, scale, left, right, ConversionPath::Best);
             return;
         }
@@ -61,6 +76,12 @@ void Deinterleave(const Stored* in, std::size_t frames, int channels, double sca
 template <typename Stored>
 void InterleaveFloats(std::size_t frames, const double* left, const double* right, Stored* out)
 {
+    if constexpr (std::is_same_v<Stored, float>) {
+        if (right != nullptr) {
+            InterleaveStereo(frames, left, right, out, ConversionPath::Best);
+            return;
+        }
+    }
     if (right != nullptr) {
         for (std::size_t i = 0; i < frames; ++i) {
             out[2 * i] = static_cast<Stored>(left[i]);

@@ -3,6 +3,7 @@
 // an in-memory copy would.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,8 +98,8 @@ TEST(BufferedFile, MatchesPlainFileAccessUnderRandomUse)
 
 // How libsndfile writes and reads a long file: a header, the samples in
 // pieces of a block, the header again at the end; then the whole back in
-// pieces of another size. The buffer grows on the way, and nothing may be
-// lost or moved where it does.
+// pieces of another size. The buffer grows and room is asked for ahead on
+// the way, and nothing may be lost or moved where either happens.
 TEST(BufferedFile, KeepsEveryByteOfALongFileWrittenAndReadInPieces)
 {
     const test::ScratchDirectory dir;
@@ -111,6 +112,7 @@ TEST(BufferedFile, KeepsEveryByteOfALongFileWrittenAndReadInPieces)
     for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<char>(i * 7 + i / 4096);
     {
         BufferedFile file(fd.Get());
+        file.ExpectLength(static_cast<off_t>(expected.size()));
         const std::vector<char> provisional(kHeader, 'x');
         ASSERT_EQ(file.Write(provisional.data(), kHeader), static_cast<sf_count_t>(kHeader));
         for (std::size_t at = kHeader; at < expected.size();) {
@@ -134,6 +136,31 @@ TEST(BufferedFile, KeepsEveryByteOfALongFileWrittenAndReadInPieces)
         at += piece;
     }
     EXPECT_TRUE(back == expected);
+}
+
+// A length a damaged header overstates: the room asked for past what was
+// written must neither lengthen the file nor stay taken once it is done.
+TEST(BufferedFile, GivesBackTheRoomOfAnOverstatedLength)
+{
+    const test::ScratchDirectory dir;
+    const std::string path = dir.File("short");
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
+    ASSERT_TRUE(fd.Valid());
+    constexpr std::size_t kWritten = std::size_t{1} << 20;
+    const std::vector<char> data(kWritten, 'a');
+    BufferedFile file(fd.Get());
+    file.ExpectLength(off_t{64} << 20);
+    ASSERT_EQ(file.Write(data.data(), kWritten), static_cast<sf_count_t>(kWritten));
+    ASSERT_TRUE(file.Flush());
+    struct stat status {};
+    ASSERT_EQ(::fstat(fd.Get(), &status), 0);
+    EXPECT_EQ(status.st_size, static_cast<off_t>(kWritten));
+
+    file.ReleaseUnwritten();
+    ASSERT_EQ(::fstat(fd.Get(), &status), 0);
+    EXPECT_EQ(status.st_size, static_cast<off_t>(kWritten));
+    EXPECT_LE(status.st_blocks * 512, static_cast<blkcnt_t>(2 * kWritten)) << "room left taken past the end";
+    EXPECT_TRUE(test::ReadFile(path) == std::string(data.begin(), data.end()));
 }
 
 } // namespace

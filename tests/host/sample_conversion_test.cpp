@@ -1,8 +1,9 @@
-// Every path of the integer conversion against the one-sample rule,
-// on the values where rounding, saturation and non-finite handling differ.
+// Every path of the conversions against the one-sample rule, on the
+// values where rounding, saturation and non-finite handling differ.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -78,6 +79,56 @@ TEST(IntegerConversion, EveryPathSpreadsSixteenBitStereoAsOneSampleAtATime)
                 EXPECT_EQ(left[frames], -9.0) << "written past the block";
                 EXPECT_EQ(right[frames], -9.0) << "written past the block";
             }
+        }
+    }
+}
+
+// Float stereo both ways: every path gives the loop's samples bit for bit,
+// widened and scaled on the way in and rounded on the way out, NaN,
+// infinities, negative zero and subnormals kept, at every length around
+// the vectors.
+TEST(FloatConversion, EveryPathConvertsStereoAsOneSampleAtATime)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> floats{0.0f, -0.0f, 1.0f, -1.0f, 0.3f, -0.7f, 1e-40f, -1e-45f, 3e38f, inf, -inf, nan};
+    // Doubles that round differently (ties, beyond float's range, below
+    // its smallest step), and NaN with a payload.
+    const std::vector<double> doubles{0.1,  -0.1, 1.0 + 0x1p-24, 1.0 + 0x1p-23 + 0x1p-24, 1e39, -1e39, 1e-46, -0.0,
+                                      kInfinity, std::nan("7"), 0.75, -3.0000001};
+    for (const ConversionPath path :
+         {ConversionPath::Best, ConversionPath::Avx512, ConversionPath::Avx, ConversionPath::Sse2,
+          ConversionPath::Scalar}) {
+        if (!HasConversionPath(path)) continue;
+        SCOPED_TRACE(static_cast<int>(path));
+        for (std::size_t frames = 0; frames <= 21; ++frames) {
+            std::vector<float> in(2 * frames);
+            for (std::size_t i = 0; i < in.size(); ++i) in[i] = floats[(i * 5) % floats.size()];
+            std::vector<double> left(frames + 1, -9.0);
+            std::vector<double> right(frames + 1, -9.0);
+            DeinterleaveStereo(in.data(), frames, 0.5, left.data(), right.data(), path);
+            for (std::size_t i = 0; i < frames; ++i) {
+                const double l = static_cast<double>(in[2 * i]) * 0.5;
+                const double r = static_cast<double>(in[2 * i + 1]) * 0.5;
+                ASSERT_EQ(std::memcmp(&left[i], &l, sizeof l), 0) << "left " << i << " of " << frames;
+                ASSERT_EQ(std::memcmp(&right[i], &r, sizeof r), 0) << "right " << i << " of " << frames;
+            }
+            EXPECT_EQ(left[frames], -9.0) << "written past the block";
+            EXPECT_EQ(right[frames], -9.0) << "written past the block";
+
+            for (std::size_t i = 0; i < frames; ++i) {
+                left[i] = doubles[(i * 7) % doubles.size()];
+                right[i] = doubles[(i * 7 + 3) % doubles.size()];
+            }
+            std::vector<float> out(2 * frames + 1, -9.0f);
+            InterleaveStereo(frames, left.data(), right.data(), out.data(), path);
+            for (std::size_t i = 0; i < frames; ++i) {
+                const float l = static_cast<float>(left[i]);
+                const float r = static_cast<float>(right[i]);
+                ASSERT_EQ(std::memcmp(&out[2 * i], &l, sizeof l), 0) << "left " << i << " of " << frames;
+                ASSERT_EQ(std::memcmp(&out[2 * i + 1], &r, sizeof r), 0) << "right " << i << " of " << frames;
+            }
+            EXPECT_EQ(out[2 * frames], -9.0f) << "written past the block";
         }
     }
 }
