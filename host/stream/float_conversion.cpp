@@ -6,14 +6,7 @@
 
 #include "dsp/cpu_features.h"
 #include "host/stream/fetch_ahead.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define SORVANTA_HAS_AVX_PATH 1
-#endif
+#include "host/stream/vector_paths.h"
 
 namespace sorvanta::host {
 namespace {

@@ -2,14 +2,7 @@
 
 #include "dsp/cpu_features.h"
 #include "host/stream/fetch_ahead.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define SORVANTA_HAS_AVX_PATH 1
-#endif
+#include "host/stream/vector_paths.h"
 
 namespace sorvanta::host {
 namespace {
@@ -172,7 +165,7 @@ __attribute__((target("avx"))) std::size_t InterleaveQuads(std::size_t frames, c
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 struct WiderQuantiser {
-    __m512d magnitude, largest, shift, fullScale, lowest, highest, justify;
+    __m512d magnitude, largest, fullScale, lowest, highest, justify;
 };
 
 // Rounds as the shift in QuantiseSample() does, to the nearest and ties to
@@ -234,7 +227,6 @@ __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t Interl
 {
     const WiderQuantiser wide{_mm512_castsi512_pd(_mm512_set1_epi64(0x7FFFFFFFFFFFFFFF)),
                               _mm512_set1_pd(std::numeric_limits<double>::max()),
-                              _mm512_set1_pd(kRoundingShift),
                               _mm512_set1_pd(q.fullScale),
                               _mm512_set1_pd(-q.fullScale),
                               _mm512_set1_pd(q.fullScale - 1.0),
