@@ -44,6 +44,10 @@ void DeinterleaveStereo(const short* in, std::size_t frames, double scale, doubl
 void DeinterleaveStereo(const float* in, std::size_t frames, double scale, double* left, double* right,
                         ConversionPath path);
 
+// The same for a stereo block of 32-bit integers (24- and 32-bit files).
+void DeinterleaveStereo(const int* in, std::size_t frames, double scale, double* left, double* right,
+                        ConversionPath path);
+
 // InterleaveFloats() of a stereo block into a float file, in vectors:
 // each sample narrowed as a single conversion rounds it.
 void InterleaveStereo(std::size_t frames, const double* left, const double* right, float* out,
@@ -56,7 +60,7 @@ template <typename Stored>
 void Deinterleave(const Stored* in, std::size_t frames, int channels, double scale, double* left, double* right)
 {
     if (channels == 2 && right != nullptr) {
-        if constexpr (std::is_same_v<Stored, short> || std::is_same_v<Stored, float>) {
+        if constexpr (std::is_same_v<Stored, short> || std::is_same_v<Stored, int> || std::is_same_v<Stored, float>) {
             DeinterleaveStereo(in, frames, scale, left, right, ConversionPath::Best);
             return;
         }

@@ -54,32 +54,41 @@ TEST(IntegerConversion, EveryPathFollowsTheOneSampleRule)
     }
 }
 
-// 16-bit stereo into doubles: every path gives the one-sample rule (the
-// sample as a double times the scale), bit for bit, for the extremes and
-// at every length around the vectors.
-TEST(IntegerConversion, EveryPathSpreadsSixteenBitStereoAsOneSampleAtATime)
+// Integer stereo into doubles, 16-bit and 32-bit: every path gives the
+// one-sample rule (the sample as a double times the scale), bit for bit,
+// for the extremes and at every length around the vectors.
+template <typename Stored>
+void ExpectSpreadAsOneSampleAtATime(const std::vector<Stored>& values, double unitScale, ConversionPath path)
 {
-    const std::vector<short> values{0, 1, -1, 32767, -32768, 12345, -23456, 2, -3, 100, -100};
+    for (const double scale : {unitScale, 0.3}) {
+        for (std::size_t frames = 0; frames <= 21; ++frames) {
+            std::vector<Stored> in(2 * frames);
+            for (std::size_t i = 0; i < in.size(); ++i) in[i] = values[(i * 7) % values.size()];
+            std::vector<double> left(frames + 1, -9.0);
+            std::vector<double> right(frames + 1, -9.0);
+            DeinterleaveStereo(in.data(), frames, scale, left.data(), right.data(), path);
+            for (std::size_t i = 0; i < frames; ++i) {
+                ASSERT_EQ(left[i], static_cast<double>(in[2 * i]) * scale) << "frame " << i << " of " << frames;
+                ASSERT_EQ(right[i], static_cast<double>(in[2 * i + 1]) * scale) << "frame " << i << " of " << frames;
+            }
+            EXPECT_EQ(left[frames], -9.0) << "written past the block";
+            EXPECT_EQ(right[frames], -9.0) << "written past the block";
+        }
+    }
+}
+
+TEST(IntegerConversion, EveryPathSpreadsIntegerStereoAsOneSampleAtATime)
+{
+    const std::vector<short> shorts{0, 1, -1, 32767, -32768, 12345, -23456, 2, -3, 100, -100};
+    const std::vector<int> ints{0,          1,           -1,       2147483647, -2147483647 - 1, 8388607 * 256,
+                                -8388608 * 256, 123456789, -987654321, 256,     -3};
     for (const ConversionPath path :
          {ConversionPath::Best, ConversionPath::Avx512, ConversionPath::Avx, ConversionPath::Sse2,
           ConversionPath::Scalar}) {
         if (!HasConversionPath(path)) continue;
         SCOPED_TRACE(static_cast<int>(path));
-        for (const double scale : {1.0 / 32768.0, 0.3}) {
-            for (std::size_t frames = 0; frames <= 13; ++frames) {
-                std::vector<short> in(2 * frames);
-                for (std::size_t i = 0; i < in.size(); ++i) in[i] = values[(i * 7) % values.size()];
-                std::vector<double> left(frames + 1, -9.0);
-                std::vector<double> right(frames + 1, -9.0);
-                DeinterleaveStereo(in.data(), frames, scale, left.data(), right.data(), path);
-                for (std::size_t i = 0; i < frames; ++i) {
-                    ASSERT_EQ(left[i], static_cast<double>(in[2 * i]) * scale) << "frame " << i << " of " << frames;
-                    ASSERT_EQ(right[i], static_cast<double>(in[2 * i + 1]) * scale) << "frame " << i << " of " << frames;
-                }
-                EXPECT_EQ(left[frames], -9.0) << "written past the block";
-                EXPECT_EQ(right[frames], -9.0) << "written past the block";
-            }
-        }
+        ExpectSpreadAsOneSampleAtATime(shorts, 1.0 / 32768.0, path);
+        ExpectSpreadAsOneSampleAtATime(ints, 1.0 / 2147483648.0, path);
     }
 }
 
