@@ -1,7 +1,9 @@
-// The float file's conversions in vectors. Widening a float to a double is
-// exact and narrowing rounds as the scalar conversion does, in every
-// vector width, so each path gives the loop's samples bit for bit, NaN and
-// infinities included.
+// The conversions of 32-bit samples in vectors: float files both ways,
+// and on the way in the 32-bit integers that libsndfile hands over for 24-
+// and 32-bit files. The compiler left their loops scalar. Widening a float
+// or an int to a double is exact, each path multiplies by the scale as the
+// loop does, and narrowing rounds as the scalar conversion does, so every
+// path gives the loop's samples bit for bit, NaN and infinities included.
 #include "host/stream/sample_conversion.h"
 
 #include "dsp/cpu_features.h"
@@ -11,18 +13,24 @@
 namespace sorvanta::host {
 namespace {
 
+// The input's kernels sort a block's lefts from its rights as 32-bit
+// lanes, whatever they hold; only the widening to doubles differs.
 #if defined(__SSE2__)
+inline __m128d WidenTwo(__m128i lanes, float) { return _mm_cvtps_pd(_mm_castsi128_ps(lanes)); }
+inline __m128d WidenTwo(__m128i lanes, int) { return _mm_cvtepi32_pd(lanes); }
+
 // Two frames: the pair of lefts and the pair of rights widened.
-std::size_t DeinterleavePairs(const float* in, std::size_t frames, double scale, double* left, double* right)
+template <typename Stored>
+std::size_t DeinterleavePairs(const Stored* in, std::size_t frames, double scale, double* left, double* right)
 {
     const __m128d wideScale = _mm_set1_pd(scale);
     std::size_t i = 0;
     for (; i + 2 <= frames; i += 2) {
         FetchAhead(in + 2 * i);
-        const __m128 frames2 = _mm_loadu_ps(in + 2 * i);
-        const __m128 sorted = _mm_shuffle_ps(frames2, frames2, _MM_SHUFFLE(3, 1, 2, 0));
-        _mm_storeu_pd(left + i, _mm_mul_pd(_mm_cvtps_pd(sorted), wideScale));
-        _mm_storeu_pd(right + i, _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(sorted, sorted)), wideScale));
+        const __m128i sorted = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i)),
+                                                 _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storeu_pd(left + i, _mm_mul_pd(WidenTwo(sorted, Stored{}), wideScale));
+        _mm_storeu_pd(right + i, _mm_mul_pd(WidenTwo(_mm_unpackhi_epi64(sorted, sorted), Stored{}), wideScale));
     }
     return i;
 }
@@ -40,22 +48,28 @@ std::size_t InterleavePairs(std::size_t frames, const double* left, const double
 #endif
 
 #if defined(SORVANTA_HAS_AVX_PATH)
-// Four frames: the lefts and rights of the two halves gathered, each four
-// widened in one register.
-__attribute__((target("avx"))) std::size_t DeinterleaveQuads(const float* in, std::size_t frames, double scale,
+__attribute__((target("avx"))) inline __m256d WidenFour(__m128i lanes, float)
+{
+    return _mm256_cvtps_pd(_mm_castsi128_ps(lanes));
+}
+__attribute__((target("avx"))) inline __m256d WidenFour(__m128i lanes, int) { return _mm256_cvtepi32_pd(lanes); }
+
+// Four frames: the lefts and rights of the two halves gathered (as floats'
+// bits, which AVX shuffles without AVX2), each four widened at once.
+template <typename Stored>
+__attribute__((target("avx"))) std::size_t DeinterleaveQuads(const Stored* in, std::size_t frames, double scale,
                                                              double* left, double* right)
 {
     const __m256d wideScale = _mm256_set1_pd(scale);
     std::size_t i = 0;
     for (; i + 4 <= frames; i += 4) {
         FetchAhead(in + 2 * i);
-        const __m256 frames4 = _mm256_loadu_ps(in + 2 * i);
-        const __m128 low = _mm256_castps256_ps128(frames4);
-        const __m128 high = _mm256_extractf128_ps(frames4, 1);
-        const __m128 l = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 r = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-        _mm256_storeu_pd(left + i, _mm256_mul_pd(_mm256_cvtps_pd(l), wideScale));
-        _mm256_storeu_pd(right + i, _mm256_mul_pd(_mm256_cvtps_pd(r), wideScale));
+        const __m128 low = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i)));
+        const __m128 high = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i + 4)));
+        const __m128i l = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i r = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm256_storeu_pd(left + i, _mm256_mul_pd(WidenFour(l, Stored{}), wideScale));
+        _mm256_storeu_pd(right + i, _mm256_mul_pd(WidenFour(r, Stored{}), wideScale));
     }
     return i;
 }
@@ -81,7 +95,14 @@ __attribute__((target("avx"))) std::size_t InterleaveQuads(std::size_t frames, c
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-__attribute__((target("avx512f"))) std::size_t DeinterleaveEights(const float* in, std::size_t frames, double scale,
+__attribute__((target("avx512f"))) inline __m512d WidenEight(__m256i lanes, float)
+{
+    return _mm512_cvtps_pd(_mm256_castsi256_ps(lanes));
+}
+__attribute__((target("avx512f"))) inline __m512d WidenEight(__m256i lanes, int) { return _mm512_cvtepi32_pd(lanes); }
+
+template <typename Stored>
+__attribute__((target("avx512f"))) std::size_t DeinterleaveEights(const Stored* in, std::size_t frames, double scale,
                                                                   double* left, double* right)
 {
     const __m512i byChannel = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
@@ -89,9 +110,9 @@ __attribute__((target("avx512f"))) std::size_t DeinterleaveEights(const float* i
     std::size_t i = 0;
     for (; i + 8 <= frames; i += 8) {
         FetchAhead(in + 2 * i);
-        const __m512d sorted = _mm512_castps_pd(_mm512_permutexvar_ps(byChannel, _mm512_loadu_ps(in + 2 * i)));
-        const __m512d l = _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_castpd512_pd256(sorted)));
-        const __m512d r = _mm512_cvtps_pd(_mm256_castpd_ps(_mm512_extractf64x4_pd(sorted, 1)));
+        const __m512i sorted = _mm512_permutexvar_epi32(byChannel, _mm512_loadu_si512(in + 2 * i));
+        const __m512d l = WidenEight(_mm512_castsi512_si256(sorted), Stored{});
+        const __m512d r = WidenEight(_mm512_extracti64x4_epi64(sorted, 1), Stored{});
         _mm512_storeu_pd(left + i, _mm512_mul_pd(l, wideScale));
         _mm512_storeu_pd(right + i, _mm512_mul_pd(r, wideScale));
     }
@@ -115,10 +136,10 @@ __attribute__((target("avx512f"))) std::size_t InterleaveEights(std::size_t fram
 #pragma GCC diagnostic pop
 #endif
 
-} // namespace
-
-void DeinterleaveStereo(const float* in, std::size_t frames, double scale, double* left, double* right,
-                        ConversionPath path)
+// Float or 32-bit integer stereo into doubles, on the widest path there is.
+template <typename Stored>
+void DeinterleaveThirtyTwoBit(const Stored* in, std::size_t frames, double scale, double* left, double* right,
+                              ConversionPath path)
 {
     std::size_t i = 0;
     switch (AvailableConversionPath(path)) {
@@ -138,6 +159,20 @@ void DeinterleaveStereo(const float* in, std::size_t frames, double scale, doubl
         left[i] = static_cast<double>(in[2 * i]) * scale;
         right[i] = static_cast<double>(in[2 * i + 1]) * scale;
     }
+}
+
+} // namespace
+
+void DeinterleaveStereo(const float* in, std::size_t frames, double scale, double* left, double* right,
+                        ConversionPath path)
+{
+    DeinterleaveThirtyTwoBit(in, frames, scale, left, right, path);
+}
+
+void DeinterleaveStereo(const int* in, std::size_t frames, double scale, double* left, double* right,
+                        ConversionPath path)
+{
+    DeinterleaveThirtyTwoBit(in, frames, scale, left, right, path);
 }
 
 void InterleaveStereo(std::size_t frames, const double* left, const double* right, float* out, ConversionPath path)
