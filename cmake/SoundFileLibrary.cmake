@@ -68,6 +68,7 @@ find_library(SORVANTA_MPG123_LIBRARY NAMES mpg123 REQUIRED)
 ExternalProject_Add(sorvanta_sndfile_build
     URL ${_pool}/libsndfile_${_version}.orig.tar.gz ${_archive}/libsndfile_${_version}.orig.tar.gz
     URL_HASH SHA256=${_source_sha256}
+    DOWNLOAD_EXTRACT_TIMESTAMP TRUE
     DOWNLOAD_DIR ${_downloads}
     DOWNLOAD_NO_PROGRESS ON
     PREFIX ${CMAKE_BINARY_DIR}/third_party/sndfile-build
