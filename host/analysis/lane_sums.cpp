@@ -105,7 +105,7 @@ struct LaneSumsKernels {
                                                          std::size_t groups, SampleExtremes* extremes, bool rightToo)
     {
         const std::size_t paired = groups / 2 * 2;
-        SumInLanes<Doubles8>(sums, left, right, paired, extremes, rightToo);
+        SumInPairedLanes(sums, left, right, paired, extremes, rightToo);
         // An odd group last, as the four-lane form adds it.
         if (paired < groups) {
             SumInLanes<Doubles4>(sums, left + 4 * paired, right + 4 * paired, 1, extremes, rightToo);
@@ -155,7 +155,70 @@ struct LaneSumsKernels {
         Store(lr, sums.products_);
         Store(mm, sums.midSquares_);
         Store(ss, sums.sideSquares_);
-        if (extremes == nullptr) return;
+        if (extremes != nullptr) SettleInLanes(largest, smallest, *extremes, left, right, groups, rightToo);
+    }
+
+    // SumInLanes() for eight lanes with two sums to a register, one sum's
+    // four lanes in its low half and another's in its high half, so that
+    // each addition does the work of two in the chains that bound the
+    // loop. Each sum still adds the first group's half and then the
+    // second's, as the four-lane form.
+    __attribute__((always_inline)) static inline void SumInPairedLanes(LaneSums& sums, const double* left,
+                                                                       const double* right, std::size_t groups,
+                                                                       SampleExtremes* extremes, bool rightToo)
+    {
+        const auto join = [](Doubles4 low, Doubles4 high) __attribute__((always_inline)) {
+            return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+        };
+        // The first groups of `a` and `b` in one register, and their second groups.
+        const auto firsts = [](Doubles8 a, Doubles8 b) __attribute__((always_inline)) {
+            return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+        };
+        const auto seconds = [](Doubles8 a, Doubles8 b) __attribute__((always_inline)) {
+            return __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+        };
+        Doubles8 squares = join(Load<Doubles4>(sums.leftSquares_), Load<Doubles4>(sums.rightSquares_));
+        Doubles8 midSide = join(Load<Doubles4>(sums.midSquares_), Load<Doubles4>(sums.sideSquares_));
+        Doubles4 lr = Load<Doubles4>(sums.products_);
+        Doubles8 largest{}, smallest{};
+
+        for (std::size_t step = 0; step < groups / 2; ++step) {
+            const Doubles8 l = Load<Doubles8>(left + 8 * step);
+            const Doubles8 r = Load<Doubles8>(right + 8 * step);
+            const Doubles8 first = firsts(l, r);
+            const Doubles8 second = seconds(l, r);
+            squares = (squares + first * first) + second * second;
+            lr = AddGroups(lr, l * r);
+            const Doubles8 mid = (l + r) * 0.5;
+            const Doubles8 side = (l - r) * 0.5;
+            const Doubles8 midSquares = mid * mid;
+            const Doubles8 sideSquares = side * side;
+            midSide = (midSide + firsts(midSquares, sideSquares)) + seconds(midSquares, sideSquares);
+            if (extremes != nullptr) {
+                largest = l > largest ? l : largest;
+                smallest = l < smallest ? l : smallest;
+                if (rightToo) {
+                    largest = r > largest ? r : largest;
+                    smallest = r < smallest ? r : smallest;
+                }
+            }
+        }
+
+        Store(__builtin_shufflevector(squares, squares, 0, 1, 2, 3), sums.leftSquares_);
+        Store(__builtin_shufflevector(squares, squares, 4, 5, 6, 7), sums.rightSquares_);
+        Store(lr, sums.products_);
+        Store(__builtin_shufflevector(midSide, midSide, 0, 1, 2, 3), sums.midSquares_);
+        Store(__builtin_shufflevector(midSide, midSide, 4, 5, 6, 7), sums.sideSquares_);
+        if (extremes != nullptr) SettleInLanes(largest, smallest, *extremes, left, right, groups, rightToo);
+    }
+
+    // The extremes from each lane's largest and smallest sample.
+    template <class Doubles>
+    __attribute__((always_inline)) static inline void SettleInLanes(Doubles largest, Doubles smallest,
+                                                                    SampleExtremes& extremes, const double* left,
+                                                                    const double* right, std::size_t groups,
+                                                                    bool rightToo)
+    {
         // The groups' maximum and minimum: neither is NaN, so the order of
         // taking them does not matter.
         double highest[4];
@@ -164,7 +227,7 @@ struct LaneSumsKernels {
         const auto smaller = [](Doubles4 a, Doubles4 b) __attribute__((always_inline)) { return a < b ? a : b; };
         Store(FoldGroups(largest, larger), highest);
         Store(FoldGroups(smallest, smaller), lowest);
-        Settle(highest, lowest, *extremes, left, right, groups, rightToo);
+        Settle(highest, lowest, extremes, left, right, groups, rightToo);
     }
 
     template <class Vector>
