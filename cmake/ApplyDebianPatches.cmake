@@ -1,35 +1,8 @@
-# Run in a freshly unpacked source tree: fetches the Debian packaging
-# archive ARCHIVE from the first of URLS ('|'-separated) that answers,
-# checks it against SHA256, and applies its patches in the order of
-# debian/patches/series, as the package's own build does.
+# Run in a freshly unpacked source tree: applies the patches of the Debian
+# packaging archive ARCHIVE (already checked against its sum) in the order
+# of debian/patches/series, as the package's own build does.
 #
-#   cmake -DURLS=... -DSHA256=... -DARCHIVE=... -P ApplyDebianPatches.cmake
-string(REPLACE "|" ";" urls "${URLS}")
-
-if(EXISTS "${ARCHIVE}")
-    file(SHA256 "${ARCHIVE}" have)
-    if(NOT have STREQUAL SHA256)
-        file(REMOVE "${ARCHIVE}")
-    endif()
-endif()
-foreach(url IN LISTS urls)
-    if(EXISTS "${ARCHIVE}")
-        break()
-    endif()
-    file(DOWNLOAD "${url}" "${ARCHIVE}.part" STATUS status EXPECTED_HASH SHA256=${SHA256})
-    list(GET status 0 code)
-    if(code EQUAL 0)
-        file(RENAME "${ARCHIVE}.part" "${ARCHIVE}")
-    else()
-        file(REMOVE "${ARCHIVE}.part")
-        list(GET status 1 why)
-        message(STATUS "${url}: ${why}")
-    endif()
-endforeach()
-if(NOT EXISTS "${ARCHIVE}")
-    message(FATAL_ERROR "could not fetch ${ARCHIVE} with the expected SHA-256 sum")
-endif()
-
+#   cmake -DARCHIVE=... -P ApplyDebianPatches.cmake
 get_filename_component(downloads "${ARCHIVE}" DIRECTORY)
 set(unpacked "${downloads}/debian-packaging")
 file(REMOVE_RECURSE "${unpacked}")
