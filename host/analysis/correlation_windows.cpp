@@ -35,15 +35,32 @@ std::uint64_t CorrelationWindows::WindowFramesAt(int sampleRate) { return StepFr
 
 void CorrelationWindows::Add(const double* left, const double* right, std::size_t frames, SampleExtremes* extremes)
 {
+    AddInSteps(left, right, frames, extremes, false);
+}
+
+std::size_t CorrelationWindows::AddWhileFinite(const double* left, const double* right, std::size_t frames,
+                                               SampleExtremes* extremes)
+{
+    return AddInSteps(left, right, frames, extremes, true);
+}
+
+std::size_t CorrelationWindows::AddInSteps(const double* left, const double* right, std::size_t frames,
+                                           SampleExtremes* extremes, bool whileFinite)
+{
     const double* other = right != nullptr ? right : left;
     std::size_t i = 0;
     while (i < frames) {
         const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(frames - i, stepFrames_ - inCurrent_));
-        current_.Add(left + i, other + i, run, extremes);
+        if (whileFinite) {
+            if (!current_.AddIfFinite(left + i, other + i, run, extremes)) break;
+        } else {
+            current_.Add(left + i, other + i, run, extremes);
+        }
         i += run;
         inCurrent_ += run;
         if (inCurrent_ == stepFrames_) CloseStep();
     }
+    return i;
 }
 
 ChannelSums CorrelationWindows::Total() const

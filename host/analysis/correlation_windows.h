@@ -33,6 +33,12 @@ public:
     // `extremes` sees every sample, of both channels or of the one.
     void Add(const double* left, const double* right, std::size_t frames, SampleExtremes* extremes = nullptr);
 
+    // Add() up to the step that holds a NaN or infinite sample, or whose
+    // sums are too large to tell (LaneSums::AddIfFinite): the frames
+    // added, all of them unless one of those steps came.
+    std::size_t AddWhileFinite(const double* left, const double* right, std::size_t frames,
+                               SampleExtremes* extremes);
+
     std::uint64_t WindowFrames() const { return stepFrames_ * kSteps; }
     static std::uint64_t WindowFramesAt(int sampleRate);
 
@@ -50,6 +56,10 @@ public:
 private:
     static constexpr std::size_t kSteps = 4;
 
+    // The frames added: all of them, or with `whileFinite` up to the step
+    // that AddWhileFinite() stops at.
+    std::size_t AddInSteps(const double* left, const double* right, std::size_t frames, SampleExtremes* extremes,
+                           bool whileFinite);
     void CloseStep();
 
     std::uint64_t stepFrames_;

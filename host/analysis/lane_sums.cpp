@@ -3,6 +3,7 @@
 #include "dsp/cpu_features.h"
 #include "host/analysis/sample_vectors.h"
 
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -349,6 +350,28 @@ void LaneSums::Add(const double* left, const double* right, std::size_t frames, 
     };
     seeApart(0, head);
     seeApart(tail, frames);
+}
+
+bool LaneSums::SquaresFinite() const
+{
+    bool finite = true;
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        finite = finite && std::isfinite(leftSquares_[lane]) && std::isfinite(rightSquares_[lane]);
+    }
+    return finite;
+}
+
+bool LaneSums::AddIfFinite(const double* left, const double* right, std::size_t frames, SampleExtremes* extremes,
+                           Path path)
+{
+    if (!SquaresFinite()) return false;
+    const LaneSums before = *this;
+    const SampleExtremes extremesBefore = extremes != nullptr ? *extremes : SampleExtremes(0.0, 0.0);
+    Add(left, right, frames, extremes, path);
+    if (SquaresFinite()) return true;
+    *this = before;
+    if (extremes != nullptr) *extremes = extremesBefore;
+    return false;
 }
 
 ChannelSums LaneSums::Combined() const

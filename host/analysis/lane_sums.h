@@ -28,6 +28,14 @@ public:
     void Add(const double* left, const double* right, std::size_t frames, SampleExtremes* extremes = nullptr,
              Path path = Path::Best);
 
+    // Add() where every sample is finite. False, with nothing added and
+    // `extremes` as they were, when a sample is NaN or infinite, and when
+    // the sums are already too large to tell: a NaN or infinite sample
+    // makes the sum of its channel's squares NaN or infinite, which a
+    // sum of finite squares becomes only past the largest double.
+    bool AddIfFinite(const double* left, const double* right, std::size_t frames,
+                     SampleExtremes* extremes = nullptr, Path path = Path::Best);
+
     // The lanes combined: ((lane 0 + lane 1) + (lane 2 + lane 3)) per sum.
     ChannelSums Combined() const;
 
@@ -37,6 +45,7 @@ private:
     static constexpr std::size_t kLanes = 4;
 
     void AddOne(double left, double right);
+    bool SquaresFinite() const;
 
     // Index order: lane.
     alignas(32) double leftSquares_[kLanes] = {};

@@ -48,6 +48,18 @@ StereoMeter::~StereoMeter() = default;
 void StereoMeter::Add(const double* left, const double* right, std::size_t frames)
 {
     const bool stereo = channels_ == 2 && right != nullptr;
+    if (!loudness_) {
+        // The step sums show a non-finite sample themselves, which spares
+        // clean audio a scan of every sample; from the step that holds one
+        // on, the block is scanned and cleaned as below. Loudness and true
+        // peak need the cleaned block whole, so they always scan.
+        const std::size_t clean = windows_.AddWhileFinite(left, stereo ? right : nullptr, frames, &extremes_);
+        frames_ += clean;
+        if (clean == frames) return;
+        left += clean;
+        if (right != nullptr) right += clean;
+        frames -= clean;
+    }
     const std::size_t nonFiniteLeft = CountNonFinite(left, frames);
     const std::size_t nonFiniteRight = stereo ? CountNonFinite(right, frames) : 0;
     if (nonFiniteLeft + nonFiniteRight > 0) {

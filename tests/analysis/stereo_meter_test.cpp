@@ -20,9 +20,12 @@ using host::analysis::StereoMeter;
 constexpr int kRate = 48000;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-StereoFigures Measure(const StereoSignal& signal, std::size_t block = 4096, double integerSteps = 0.0)
+// Without loudness, the meter finds non-finite samples through its sums
+// rather than by a scan of its own.
+StereoFigures Measure(const StereoSignal& signal, std::size_t block = 4096, double integerSteps = 0.0,
+                      bool loudness = true)
 {
-    StereoMeter meter(2, kRate, integerSteps);
+    StereoMeter meter(2, kRate, integerSteps, loudness);
     for (std::size_t done = 0; done < signal.left.size(); done += block) {
         const std::size_t n = std::min(block, signal.left.size() - done);
         meter.Add(signal.left.data() + done, signal.right.data() + done, n);
@@ -96,10 +99,12 @@ void ExpectSameFigures(const StereoFigures& actual, const StereoFigures& expecte
 TEST(StereoMeter, FiguresDoNotDependOnHowTheSignalIsCut)
 {
     const StereoSignal signal = Unrelated(kRate + 123, 0.7);
-    const StereoFigures whole = Measure(signal, signal.left.size());
-    for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4800}}) {
-        SCOPED_TRACE(block);
-        ExpectSameFigures(Measure(signal, block), whole);
+    for (const bool loudness : {true, false}) {
+        const StereoFigures whole = Measure(signal, signal.left.size(), 0.0, loudness);
+        for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4800}}) {
+            SCOPED_TRACE(block);
+            ExpectSameFigures(Measure(signal, block, 0.0, loudness), whole);
+        }
     }
 }
 
@@ -183,6 +188,8 @@ TEST(StereoMeter, NonFiniteSamplesAreCountedAndMeasuredAsSilence)
     const Case cases[] = {
         {"one NaN in a mono-like signal", Scaled(sine, 1.0), {{false, 1000}}, nan},
         {"one NaN in unrelated channels", Unrelated(2 * kRate, 0.3), {{true, 5}}, nan},
+        // In the second block, after the first step has ended in it.
+        {"a NaN just after a step", Unrelated(2 * kRate, 0.3), {{false, 4810}}, nan},
         {"infinities", Scaled(sine, 0.5), {{false, 10}, {true, 11}, {false, 12}}, kInf},
         {"minus infinities", Scaled(sine, -1.0), {{true, 0}, {true, 2 * kRate - 1}}, -kInf},
     };
@@ -194,12 +201,26 @@ TEST(StereoMeter, NonFiniteSamplesAreCountedAndMeasuredAsSilence)
             (right ? zeroed.right : zeroed.left)[frame] = 0.0;
         }
         for (const double steps : {0.0, kSteps}) {
-            const StereoFigures f = Measure(spoiled, 4096, steps);
-            const StereoFigures expected = Measure(zeroed, 4096, steps);
-            EXPECT_EQ(f.nonFiniteSamples, c.spoiled.size());
-            ExpectSameFigures(f, expected);
+            for (const bool loudness : {true, false}) {
+                const StereoFigures f = Measure(spoiled, 4096, steps, loudness);
+                const StereoFigures expected = Measure(zeroed, 4096, steps, loudness);
+                EXPECT_EQ(f.nonFiniteSamples, c.spoiled.size());
+                ExpectSameFigures(f, expected);
+            }
         }
     }
+}
+
+// Squares past the largest double look like a non-finite sample to the
+// sums; the samples are then scanned, so a NaN after them is still found.
+TEST(StereoMeter, FindsANaNAfterSquaresPastTheLargestDouble)
+{
+    StereoSignal signal = Unrelated(kRate, 0.3);
+    signal.left[3] = 1e200;
+    signal.right[4500] = std::numeric_limits<double>::quiet_NaN();
+    const StereoFigures f = Measure(signal, 4096, 0.0, false);
+    EXPECT_EQ(f.nonFiniteSamples, 1u);
+    EXPECT_EQ(f.samplePeak, 1e200);
 }
 
 TEST(StereoMeter, ASignalOfNothingButNaNHasNoFigures)
