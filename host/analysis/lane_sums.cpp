@@ -141,14 +141,7 @@ struct LaneSumsKernels {
             lr = AddGroups(lr, l * r);
             mm = AddGroups(mm, mid * mid);
             ss = AddGroups(ss, side * side);
-            if (extremes != nullptr) {
-                largest = l > largest ? l : largest;
-                smallest = l < smallest ? l : smallest;
-                if (rightToo) {
-                    largest = r > largest ? r : largest;
-                    smallest = r < smallest ? r : smallest;
-                }
-            }
+            if (extremes != nullptr) See(l, r, rightToo, largest, smallest);
         }
 
         Store(ll, sums.leftSquares_);
@@ -195,14 +188,7 @@ struct LaneSumsKernels {
             const Doubles8 midSquares = mid * mid;
             const Doubles8 sideSquares = side * side;
             midSide = (midSide + firsts(midSquares, sideSquares)) + seconds(midSquares, sideSquares);
-            if (extremes != nullptr) {
-                largest = l > largest ? l : largest;
-                smallest = l < smallest ? l : smallest;
-                if (rightToo) {
-                    largest = r > largest ? r : largest;
-                    smallest = r < smallest ? r : smallest;
-                }
-            }
+            if (extremes != nullptr) See(l, r, rightToo, largest, smallest);
         }
 
         Store(__builtin_shufflevector(squares, squares, 0, 1, 2, 3), sums.leftSquares_);
@@ -211,6 +197,20 @@ struct LaneSumsKernels {
         Store(__builtin_shufflevector(midSide, midSide, 0, 1, 2, 3), sums.midSquares_);
         Store(__builtin_shufflevector(midSide, midSide, 4, 5, 6, 7), sums.sideSquares_);
         if (extremes != nullptr) SettleInLanes(largest, smallest, *extremes, left, right, groups, rightToo);
+    }
+
+    // Each lane's largest and smallest sample so far, with those of `l` and,
+    // when `rightToo`, of `r`.
+    template <class Doubles>
+    __attribute__((always_inline)) static inline void See(Doubles l, Doubles r, bool rightToo, Doubles& largest,
+                                                          Doubles& smallest)
+    {
+        largest = l > largest ? l : largest;
+        smallest = l < smallest ? l : smallest;
+        if (rightToo) {
+            largest = r > largest ? r : largest;
+            smallest = r < smallest ? r : smallest;
+        }
     }
 
     // The extremes from each lane's largest and smallest sample.
