@@ -90,16 +90,15 @@ struct LaneSumsKernels {
     }
 
     // Sse2() with a frame in each lane of one register per sum (AVX), or
-    // two groups in one register (AVX-512), where each sum adds the first
-    // group's half and then the second's: the order in which the four-lane
-    // form adds them. The extremes take only the largest and the smallest
+    // two groups of two sums in each register (AVX-512, SumInPairedLanes).
+    // The extremes take only the largest and the smallest
     // sample of each lane on the way: a sample that clips lies beyond one
     // of them, so the samples are counted one by one only when one does,
     // which clean audio never needs.
     __attribute__((target("avx"))) static void Avx(LaneSums& sums, const double* left, const double* right,
                                                    std::size_t groups, SampleExtremes* extremes, bool rightToo)
     {
-        SumInLanes<Doubles4>(sums, left, right, groups, extremes, rightToo);
+        SumInLanes(sums, left, right, groups, extremes, rightToo);
     }
 
     __attribute__((target("avx512f"))) static void Avx512(LaneSums& sums, const double* left, const double* right,
@@ -109,33 +108,28 @@ struct LaneSumsKernels {
         SumInPairedLanes(sums, left, right, paired, extremes, rightToo);
         // An odd group last, as the four-lane form adds it.
         if (paired < groups) {
-            SumInLanes<Doubles4>(sums, left + 4 * paired, right + 4 * paired, 1, extremes, rightToo);
+            SumInLanes(sums, left + 4 * paired, right + 4 * paired, 1, extremes, rightToo);
         }
     }
 
-    // `groups` groups of four frames (for eight lanes, an even number), the
-    // first of them in lane 0. Inlined into the functions above, each built
-    // for its own instruction set.
-    template <class Doubles>
+    // `groups` groups of four frames, the first of them in lane 0. Inlined
+    // into the functions above, each built for its own instruction set.
     __attribute__((always_inline)) static inline void SumInLanes(LaneSums& sums, const double* left,
                                                                  const double* right, std::size_t groups,
                                                                  SampleExtremes* extremes, bool rightToo)
     {
-        constexpr std::size_t kFrames = sizeof(Doubles) / sizeof(double);
         Doubles4 ll = Load<Doubles4>(sums.leftSquares_);
         Doubles4 rr = Load<Doubles4>(sums.rightSquares_);
         Doubles4 lr = Load<Doubles4>(sums.products_);
         Doubles4 mm = Load<Doubles4>(sums.midSquares_);
         Doubles4 ss = Load<Doubles4>(sums.sideSquares_);
-        // As maxpd and minpd, these give their second operand when the
-        // first is NaN: NaN samples leave both alone, as they leave the peak.
-        Doubles largest{}, smallest{};
+        Doubles4 largest{}, smallest{};
 
-        for (std::size_t step = 0; step < groups * 4 / kFrames; ++step) {
-            const Doubles l = Load<Doubles>(left + kFrames * step);
-            const Doubles r = Load<Doubles>(right + kFrames * step);
-            const Doubles mid = (l + r) * 0.5;
-            const Doubles side = (l - r) * 0.5;
+        for (std::size_t group = 0; group < groups; ++group) {
+            const Doubles4 l = Load<Doubles4>(left + 4 * group);
+            const Doubles4 r = Load<Doubles4>(right + 4 * group);
+            const Doubles4 mid = (l + r) * 0.5;
+            const Doubles4 side = (l - r) * 0.5;
             ll = AddGroups(ll, l * l);
             rr = AddGroups(rr, r * r);
             lr = AddGroups(lr, l * r);
@@ -200,7 +194,9 @@ struct LaneSumsKernels {
     }
 
     // Each lane's largest and smallest sample so far, with those of `l` and,
-    // when `rightToo`, of `r`.
+    // when `rightToo`, of `r`. As maxpd and minpd, these give their second
+    // operand when the first is NaN: NaN samples leave both alone, as they
+    // leave the peak.
     template <class Doubles>
     __attribute__((always_inline)) static inline void See(Doubles l, Doubles r, bool rightToo, Doubles& largest,
                                                           Doubles& smallest)
