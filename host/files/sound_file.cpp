@@ -226,6 +226,9 @@ SoundWriter::SoundWriter(int fd, const std::string& path, const SoundFormat& for
     // The widened channel can exceed full scale: a codec's integer samples
     // must saturate, not wrap round to the opposite sign.
     if (!IsFloatingPoint(format.format)) sf_command(file_.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    if (type_ == SampleType::Float && sf_command(file_.get(), SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_FALSE) {
+        floatPeaks_.emplace(channels_);
+    }
 }
 
 void SoundWriter::SetTags(const SoundTags& tags)
@@ -254,7 +257,27 @@ void SoundWriter::Write(const int* interleaved, std::size_t frames)
 
 void SoundWriter::Write(const float* interleaved, std::size_t frames)
 {
-    CheckWritten(sf_writef_float(file_.get(), interleaved, static_cast<sf_count_t>(frames)), frames);
+    const auto passage = floatPeaks_ ? floatPeaks_->Plan(interleaved, frames) : FloatPeakRecord::Passage{true};
+    if (passage.whole) {
+        CheckWritten(sf_writef_float(file_.get(), interleaved, static_cast<sf_count_t>(frames)), frames);
+        return;
+    }
+    std::size_t done = 0;
+    for (const std::size_t frame : *passage.shown) {
+        WriteRaw(interleaved, done, frame);
+        CheckWritten(sf_writef_float(file_.get(), interleaved + frame * static_cast<std::size_t>(channels_), 1), 1);
+        done = frame + 1;
+    }
+    WriteRaw(interleaved, done, frames);
+}
+
+void SoundWriter::WriteRaw(const float* interleaved, std::size_t from, std::size_t to)
+{
+    if (to <= from) return;
+    const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(channels_);
+    const auto written = sf_write_raw(file_.get(), interleaved + from * static_cast<std::size_t>(channels_),
+                                      static_cast<sf_count_t>((to - from) * frameBytes));
+    CheckWritten(written / static_cast<sf_count_t>(frameBytes), to - from);
 }
 
 void SoundWriter::Write(const double* interleaved, std::size_t frames)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/files/buffered_file.h"
+#include "host/files/float_peak_record.h"
 #include "host/stream/sample_conversion.h"
 #include "host/files/unique_fd.h"
 
@@ -137,8 +138,13 @@ private:
     SndfileHandle file_;
     SampleType type_ = SampleType::Double;
     IntegerQuantiser quantiser_;
+    // For float files stored as the samples are in memory: most frames
+    // then go raw, past libsndfile's scan for the PEAK chunk
+    // (float_peak_record.h).
+    std::optional<FloatPeakRecord> floatPeaks_;
 
     void CheckWritten(sf_count_t written, std::size_t frames);
+    void WriteRaw(const float* interleaved, std::size_t from, std::size_t to);
 };
 
 } // namespace sorvanta::host
