@@ -107,8 +107,16 @@ std::string WrittenByTheHost(const std::string& path, int format, const Case& so
 
 TEST(FloatOutput, IsWhatLibsndfileWritesItself)
 {
-    const int containers[] = {SF_FORMAT_WAV, SF_FORMAT_WAVEX, SF_FORMAT_RF64, SF_FORMAT_W64, SF_FORMAT_AIFF,
-                              SF_FORMAT_CAF, SF_FORMAT_AU,    SF_FORMAT_RAW,  SF_FORMAT_IRCAM};
+    // Every container this libsndfile writes, whichever takes floats.
+    std::vector<int> containers;
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
+        containers.push_back(info.format);
+    }
     const int byteOrders[] = {SF_ENDIAN_FILE, SF_ENDIAN_LITTLE, SF_ENDIAN_BIG};
     test::ScratchDirectory scratch;
     int compared = 0;
