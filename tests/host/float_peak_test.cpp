@@ -127,11 +127,7 @@ TEST(FloatOutput, IsWhatLibsndfileWritesItself)
                 SF_INFO check{0, 44100, sound.channels, format, 0, 0};
                 if (!sf_format_check(&check)) continue;
                 const std::string name = std::to_string(compared++);
-                SCOPED_TRACE(std::string(sound.name) + ", format 0x" + [&] {
-                    char hex[16];
-                    std::snprintf(hex, sizeof hex, "%x", format);
-                    return std::string(hex);
-                }());
+                SCOPED_TRACE(::testing::Message() << sound.name << ", format 0x" << std::hex << format);
                 const std::string expected = WrittenByLibsndfile(scratch.File(name + ".ref"), format, sound);
                 ASSERT_FALSE(expected.empty());
                 EXPECT_EQ(WithoutPeakTime(WrittenByTheHost(scratch.File(name + ".out"), format, sound)),
